@@ -54,6 +54,8 @@ struct OfficeControl {
     std::mutex mutex;
     std::chrono::seconds limit = kDefaultOfficeTimeLimit;
     OfficeWatch watch;
+    PdfEngine pdfEngine = PdfEngine::Own;
+    PdfWriter pdfWriter;
 };
 
 OfficeControl& officeControl() {
@@ -62,6 +64,30 @@ OfficeControl& officeControl() {
 }
 
 }  // namespace
+
+void setPdfEngine(PdfEngine engine) {
+    OfficeControl& control = officeControl();
+    const std::lock_guard lock(control.mutex);
+    control.pdfEngine = engine;
+}
+
+PdfEngine pdfEngine() {
+    OfficeControl& control = officeControl();
+    const std::lock_guard lock(control.mutex);
+    return control.pdfEngine;
+}
+
+void setPdfWriter(PdfWriter writer) {
+    OfficeControl& control = officeControl();
+    const std::lock_guard lock(control.mutex);
+    control.pdfWriter = std::move(writer);
+}
+
+PdfWriter currentPdfWriter() {
+    OfficeControl& control = officeControl();
+    const std::lock_guard lock(control.mutex);
+    return control.pdfEngine == PdfEngine::Own ? control.pdfWriter : PdfWriter();
+}
 
 void setOfficeTimeLimit(std::chrono::seconds limit) {
     OfficeControl& control = officeControl();

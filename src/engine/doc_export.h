@@ -8,6 +8,21 @@
 
 namespace quillet::engine {
 
+class DocumentModel;
+
+// Which program draws a PDF: the engine's own writer (when the program has registered one) or
+// LibreOffice, from the .docx.
+enum class PdfEngine { Own, LibreOffice };
+void setPdfEngine(PdfEngine engine);
+PdfEngine pdfEngine();
+
+// The engine's own PDF writer: draws the pages of `model` into the file `path`, throwing
+// std::runtime_error when it cannot. Registered by the program on top (engine/pdf).
+using PdfWriter = std::function<void(const DocumentModel& model, const std::u16string& path)>;
+void setPdfWriter(PdfWriter writer);
+// The writer that saving as PDF uses now: the registered one unless LibreOffice is chosen.
+PdfWriter currentPdfWriter();
+
 // How long LibreOffice may work on one conversion before it is stopped and the conversion fails.
 // A help file of tens of thousands of pictures takes LibreOffice many minutes.
 inline constexpr std::chrono::minutes kDefaultOfficeTimeLimit{60};

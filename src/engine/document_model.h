@@ -68,6 +68,8 @@ public:
     // styles and lists of the body's paragraphs known).
     std::string checkInvariants() const;
 
+    // The document's title, among its properties.
+    std::u16string title;
     // Document settings saved with it.
     bool updateFieldsOnOpen = false;  // ask Word to update fields when it opens the file
     bool allowPng = false;            // web options

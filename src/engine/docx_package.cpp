@@ -50,13 +50,19 @@ std::string relationshipsXml(const std::vector<Relationship>& rels) {
 
 // docProps/core.xml or docProps/app.xml: `root`, declaring `namespaces`, names the program that
 // made the document in `child`.
+// With a `title`, core properties hold it too.
 std::string propertiesXml(const char* root,
                           std::initializer_list<std::pair<const char*, const char*>> namespaces,
-                          const char* child) {
+                          const char* child, const std::u16string& title = {}) {
     std::string out;
     XmlWriter xml(out);
     xml.start(root);
     for (const auto& [name, uri] : namespaces) attr(xml, name, uri);
+    if (!title.empty()) {
+        xml.start("dc:title");
+        text(xml, toUtf8(title));
+        xml.end();
+    }
     xml.start(child);
     text(xml, "Quillet");
     xml.end();
@@ -405,7 +411,7 @@ void PackageWriter::write(const std::u16string& path) {
         "cp:coreProperties",
         {{"xmlns:cp", "http://schemas.openxmlformats.org/package/2006/metadata/core-properties"},
          {"xmlns:dc", "http://purl.org/dc/elements/1.1/"}},
-        "dc:creator");
+        "dc:creator", m_model.title);
     m_overrides.emplace_back("/docProps/core.xml",
                              "application/vnd.openxmlformats-package.core-properties+xml");
     const std::string app = propertiesXml(

@@ -345,6 +345,12 @@ void saveDocument(DocumentState& doc, const std::u16string& path, int format) {
         writeDocx(doc.model, path);
         return;
     }
+    if (format == 17) {
+        if (const PdfWriter writer = currentPdfWriter()) {
+            writer(doc.model, path);
+            return;
+        }
+    }
     // Word 97-2003 (0) and PDF (17): the .docx goes to a temporary file beside nothing else,
     // then LibreOffice converts it.
     const std::filesystem::path folder = std::filesystem::temp_directory_path();

@@ -4,6 +4,7 @@
 #include "engine/fields.h"
 #include "engine/index_field.h"
 #include "engine/word_engine.h"
+#include "platform/ascii.h"
 #include "platform/utf.h"
 #include "text/east_asian_fonts.h"
 #include "text/language_tags.h"
@@ -759,6 +760,33 @@ private:
     std::shared_ptr<DocumentState> m_doc;
 };
 
+// One of the document's built-in properties: its title (Word's wdPropertyTitle, 1, or
+// "Title"), which readers show in their title bars and PDF viewers in their window.
+class DocumentPropertyObject : public TableDispatch<DocumentPropertyObject> {
+public:
+    explicit DocumentPropertyObject(std::shared_ptr<DocumentState> doc) : m_doc(std::move(doc)) {}
+    static const MemberTable<DocumentPropertyObject>& members() {
+        using Self = DocumentPropertyObject;
+        static const MemberTable<Self> table(
+            u"DocumentProperty",
+            {
+                {u"Name", {}, [](Self&, const CallArgs&) { return Variant(u"Title"); }},
+                {u"Value",
+                 {},
+                 [](Self& p, const CallArgs&) { return Variant(p.model().title); },
+                 [](Self& p, const CallArgs& a) { p.model().title = a.value().toString(); }},
+            });
+        return table;
+    }
+
+private:
+    DocumentModel& model() {
+        checkOpen(*m_doc);
+        return m_doc->model;
+    }
+    std::shared_ptr<DocumentState> m_doc;
+};
+
 const MemberTable<DocumentObject>& DocumentObject::members() {
     using Self = DocumentObject;
     static const std::vector<std::u16string_view> kSaveAsParams = {u"FileName",
@@ -815,6 +843,15 @@ const MemberTable<DocumentObject>& DocumentObject::members() {
             {u"Bookmarks",
              {},
              [](Self& d, const CallArgs&) { return Variant(makeBookmarks(d.open())); }},
+            {u"BuiltInDocumentProperties",
+             {u"Index"},
+             [](Self& d, const CallArgs& a) {
+                 const Variant& index = a[0];
+                 const bool title = index.isString() ? lowerAscii(index.toString()) == u"title"
+                                                     : a.integer(0) == 1;
+                 if (!title) a.outOfRange(0);
+                 return Variant(Object(std::make_shared<DocumentPropertyObject>(d.open())));
+             }},
             {u"Styles", {}, [](Self& d, const CallArgs&) { return Variant(makeStyles(d.open())); }},
             {u"Hyperlinks",
              {},

@@ -346,6 +346,16 @@ void ApplyEastAsianFont(TWordSession& session, TChmToDocPDF& job) {
     normal.put(u"LanguageIDFarEast", script->languageId);
 }
 
+// The help file's title as the document's: readers show it in their title bars.
+void ApplyTitle(TWordSession& session, TChmToDocPDF& job) {
+    if (job.Title.empty()) return;
+    try {
+        session.Doc.at(u"BuiltInDocumentProperties", {u"Title"}).put(u"Value", job.Title);
+    } catch (const AutomationError&) {
+        // A server without document properties makes a document without a title.
+    }
+}
+
 void UnlinkListTemplates(TWordSession& session) {
     const int count = session.Doc.at(u"Styles").get(u"count").toInt();
     for (int i = 1; i <= count; ++i) {
@@ -796,6 +806,7 @@ void OutputWord(TChmToDocPDF& job, const WordStageOptions& options) {
         session.Doc.at(u"WebOptions").put(u"AllowPNG", true);
         ApplyHeadingStyles(session, job);
         ApplyEastAsianFont(session, job);
+        ApplyTitle(session, job);
         UnlinkListTemplates(session);
         const int count = static_cast<int>(job.List.size());
         job.max = count;

@@ -3,6 +3,8 @@
 // are letter paper with one-inch margins: 432 points of measure, 648 points of text height.
 #include "engine/layout/page_layout.h"
 
+#include "engine/layout/list_numbers.h"
+
 #include "engine/html/web_page_reader.h"
 #include "engine/page_numbers.h"
 #include "support/temp_dir.h"
@@ -16,6 +18,7 @@
 namespace quillet::testing {
 namespace {
 
+using engine::layout::PageContent;
 using engine::layout::PageLayout;
 
 class CountedMeasure : public engine::fonts::TextMeasure {
@@ -205,6 +208,125 @@ TEST_F(TableLayout, RowsThatDoNotFitGoToTheNextPageAndATallRowSplits) {
     EXPECT_EQ(pages.numberAt(find(u"after")), 3);
     // Lines of a page stay inside its text area.
     for (const auto& line : pages.lines()) EXPECT_LE(line.top + line.height, 648.0 + 1e-6);
+}
+
+// Keeps what each drawn page shows.
+class RecordingSink : public engine::layout::PageSink {
+public:
+    void page(const PageContent& content) override { pages.push_back(content); }
+    // The pieces of text on `page` joined in the order drawn.
+    std::u16string text(std::size_t page) const {
+        std::u16string out;
+        for (const auto& t : pages.at(page).texts) out += t.text;
+        return out;
+    }
+    const engine::layout::TextPiece* find(std::u16string_view text) const {
+        for (const auto& p : pages)
+            for (const auto& t : p.texts)
+                if (t.text.find(text) != std::u16string::npos) return &t;
+        return nullptr;
+    }
+    std::vector<PageContent> pages;
+};
+
+TEST_F(Layout, DrawnPagesCarryTextFootersOutlineLinksAndTheirDestinations) {
+    const int first = paragraph(u"First", -2);
+    doc.at(u"Bookmarks").call(u"Add", {u"target", doc.at(u"Range", {first, first + 5})});
+    fill(60);
+    paragraph(u"Second", -3);
+    const int link = paragraph(u"See the first.");
+    doc.at(u"Hyperlinks")
+        .call(u"Add", {named(u"Anchor", doc.at(u"Range", {link + 4, link + 13})),
+                       named(u"SubAddress", u"target")});
+    const int centred = paragraph(u"Middle");
+    doc.at(u"Range", {centred, centred}).at(u"ParagraphFormat").put(u"Alignment", 1);
+    doc.at(u"Sections")
+        .at(u"Item", {1})
+        .at(u"Footers")
+        .at(u"Item", {1})
+        .at(u"PageNumbers")
+        .call(u"Add", {1, true});
+
+    RecordingSink sink;
+    engine::layout::drawPages(model(), m_measure, sink);
+    ASSERT_EQ(sink.pages.size(), 2u);
+    // The heading stands at the top left of the first page's text area, on its baseline.
+    const auto* heading = sink.find(u"First");
+    ASSERT_NE(heading, nullptr);
+    EXPECT_DOUBLE_EQ(heading->x, 90);
+    EXPECT_GT(heading->baseline, 72);
+    EXPECT_LT(heading->baseline, 72 + 20);
+    // Each page's footer shows its number, below the text area.
+    for (std::size_t page = 0; page < 2; ++page) {
+        const auto& texts = sink.pages[page].texts;
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back().text, fromUtf8(std::to_string(page + 1)));
+        EXPECT_GT(texts.back().baseline, 792 - 72);
+    }
+    // The outline has both headings, each on its page, at its level.
+    ASSERT_EQ(sink.pages[0].outline.size(), 1u);
+    EXPECT_EQ(sink.pages[0].outline[0].title, u"First");
+    EXPECT_EQ(sink.pages[0].outline[0].level, 1);
+    ASSERT_EQ(sink.pages[1].outline.size(), 1u);
+    EXPECT_EQ(sink.pages[1].outline[0].title, u"Second");
+    EXPECT_EQ(sink.pages[1].outline[0].level, 2);
+    // The link on the second page covers its words and leads to the bookmark on the first.
+    ASSERT_EQ(sink.pages[1].links.size(), 1u);
+    const auto& area = sink.pages[1].links[0];
+    EXPECT_EQ(area.destination, u"target");
+    EXPECT_NEAR(area.width, 9 * 6, 1e-6);  // "the first" in 12-point text
+    ASSERT_EQ(sink.pages[0].destinations.size(), 1u);
+    EXPECT_EQ(sink.pages[0].destinations[0].name, u"target");
+    EXPECT_NEAR(sink.pages[0].destinations[0].y, 72, 1e-6);
+    // A centred line stands in the middle of the measure.
+    const auto* middle = sink.find(u"Middle");
+    ASSERT_NE(middle, nullptr);
+    EXPECT_NEAR(middle->x, 90 + (432 - 36) / 2.0, 1e-6);
+}
+
+TEST(ListNumbers, ItemsCountByLevelAndShowTheirLevelsText) {
+    engine::ListTable lists;
+    engine::ListTemplate t;
+    t.levels[0] = {engine::NumberStyle::Decimal, u"%1.", 1, 18, 18};
+    t.levels[1] = {engine::NumberStyle::LowerLetter, u"%1.%2)", 1, 36, 18};
+    t.levels[2] = {engine::NumberStyle::UpperRoman, u"%3", 3, 54, 18};
+    t.levels[3] = {engine::NumberStyle::Bullet, u"\u2022", 1, 72, 18};
+    const int list = lists.add(t);
+    const int other = lists.add(t, {{0, 7}});
+    engine::layout::ListNumbers numbers;
+    const std::pair<int, int> items[] = {{list, 0},  {list, 1}, {list, 1}, {list, 2}, {list, 2},
+                                         {other, 0}, {list, 0}, {list, 1}, {list, 3}};
+    const std::u16string expected[] = {u"1.", u"1.a)", u"1.b)", u"III",   u"IV",
+                                       u"7.", u"2.",   u"2.a)", u"\u2022"};
+    for (std::size_t i = 0; i < std::size(items); ++i) {
+        SCOPED_TRACE(i);
+        const int paragraph = static_cast<int>(i);
+        EXPECT_EQ(numbers.marker(lists, paragraph, items[i].first, items[i].second), expected[i]);
+        // Asked again for the same paragraph (a layout looking ahead), nothing counts twice.
+        EXPECT_EQ(numbers.marker(lists, paragraph, items[i].first, items[i].second), expected[i]);
+    }
+    EXPECT_EQ(engine::layout::formatListNumber(28, engine::NumberStyle::UpperLetter), u"BB");
+    EXPECT_EQ(engine::layout::formatListNumber(1994, engine::NumberStyle::LowerRoman), u"mcmxciv");
+}
+
+TEST_F(TableLayout, DrawnCellsHaveTheirBordersAndTheirTextInside) {
+    open("<table border=1 width=100%><tr><td width=25%>left</td><td>right</td></tr></table>");
+    RecordingSink sink;
+    engine::layout::drawPages(model(), m_measure, sink);
+    ASSERT_FALSE(sink.pages.empty());
+    const auto* left = sink.find(u"left");
+    const auto* right = sink.find(u"right");
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    // Four edges per cell; the second cell's text starts past the first cell's right edge.
+    const auto& rules = sink.pages[0].rules;
+    EXPECT_GE(rules.size(), 8u);
+    double firstRight = 0;
+    for (const auto& r : rules)
+        if (r.x1 == r.x2 && r.x1 > left->x && (firstRight == 0 || r.x1 < firstRight))
+            firstRight = r.x1;
+    EXPECT_GT(right->x, firstRight);
+    EXPECT_GT(left->x, 90);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "engine/document_model.h"
 #include "engine/fonts/text_measure.h"
+#include "engine/layout/page_content.h"
 
 #include <vector>
 
@@ -41,10 +42,16 @@ public:
     int numberAt(int pos) const { return m_pages[static_cast<std::size_t>(pageAt(pos))].number; }
 
 private:
+    PageLayout() = default;
     friend class Paginator;
+    friend void drawPages(const DocumentModel&, fonts::TextMeasure&, PageSink&);
     std::vector<LaidOutPage> m_pages;
     std::vector<LineBox> m_lines;
 };
+
+// Lays out the body of `model` and draws each page as it is finished, headers and footers
+// included, handing it to `sink`: what a drawing of the document needs, a page at a time.
+void drawPages(const DocumentModel& model, fonts::TextMeasure& measure, PageSink& sink);
 
 // The numbers shown on the pages of `positions`, laid out with the system's fonts.
 std::vector<int> layoutPageNumbers(const DocumentModel& model, const std::vector<int>& positions);
