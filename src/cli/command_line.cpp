@@ -349,6 +349,17 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
                  args.officeTimeLimit = std::chrono::minutes(*minutes);
              })
         ->default_str(std::to_string(engine::kDefaultOfficeTimeLimit.count()));
+    addValue(command, "--pdf-engine", "quillet|libreoffice",
+             "who draws a .pdf: Quillet itself, or LibreOffice from the .docx",
+             [&args](const std::string& value) {
+                 if (value == "quillet")
+                     args.pdfEngine = engine::PdfEngine::Own;
+                 else if (value == "libreoffice")
+                     args.pdfEngine = engine::PdfEngine::LibreOffice;
+                 else
+                     throw Refusal{"quillet or libreoffice", {}};
+             })
+        ->default_str("quillet");
     addValue(command, "-O,--output-folder", "DIR",
              "with several help files: write each document into DIR",
              [&args](const std::string& value) {

@@ -73,6 +73,8 @@ struct ConvertArgs {
     bool timings = false;  // each stage's wall time and the peak memory on standard error
     // How long LibreOffice may work on a .doc or .pdf; zero for no limit.
     std::chrono::minutes officeTimeLimit = engine::kDefaultOfficeTimeLimit;
+    // Who draws a PDF: the engine itself, or LibreOffice from the .docx.
+    engine::PdfEngine pdfEngine = engine::PdfEngine::Own;
     TDocPDFSettings settings;
 };
 

@@ -280,6 +280,7 @@ int runConvert(const ConvertArgs& args) {
     // LibreOffice, which makes .doc and .pdf files, may work for many minutes: say so once a
     // minute, and stop it on a stop signal.
     engine::setOfficeTimeLimit(args.officeTimeLimit);
+    engine::setPdfEngine(args.pdfEngine);
     std::chrono::minutes shownMinutes{0};
     engine::setOfficeWatch([&](std::chrono::seconds elapsed) {
         const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(elapsed);

@@ -562,8 +562,17 @@ private:
             const char16_t c = m_text[at];
             if (c == kTab) {
                 const double stop = tabStop(x, at, paint.rightTab);
-                if (paint.rightTab && x < *paint.rightTab && stop - x > 6)
-                    out->rules.push_back({x + 2, baseline, stop - 2, baseline, 0.75, 0, true});
+                if (paint.rightTab && x < *paint.rightTab) {
+                    // The leader: full stops up to the tab stop, as text that readers copy.
+                    const double dot = m_measure.width(u".", run->font);
+                    const double room = stop - x - dot;  // a dot's gap after the text before
+                    if (dot > 0 && room >= 2 * dot) {
+                        const auto count = static_cast<std::size_t>(std::floor(room / dot));
+                        out->texts.push_back({stop - static_cast<double>(count) * dot, baseline,
+                                              std::u16string(count, u'.'), run->font, run->color,
+                                              false, false, static_cast<double>(count) * dot});
+                    }
+                }
                 x = stop;
                 ++at;
             } else if (c == kPictureChar) {
