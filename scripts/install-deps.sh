@@ -27,6 +27,8 @@ packages=(
     fonts-crosextra-carlito  # ... with Calibri
     fonts-crosextra-caladea  # ... with Cambria
     fonts-noto-cjk    # ... and Chinese, Japanese and Korean text
+    libcairo2-dev     # the engine writes PDF itself: cairo draws the pages and embeds font subsets
+    libfreetype-dev   # ... from the font files FreeType opens
     qt6-base-dev      # the desktop windows
     qt6-tools-dev     # Qt Linguist for CMake: the interface in the user's language
     qt6-l10n-tools    # ... lupdate and lrelease

@@ -101,6 +101,60 @@ TEST(TextMeasure, CharactersTheFontLacksAreMeasuredInAFallbackFont) {
     EXPECT_NEAR(m.width(u"\U0001E900", font(u"Arial", 12)), 6, 1e-6);
 }
 
+// Drawing sets the glyphs the layout measured: their advances add up to the measured width, each
+// run names a font file, and the clusters point at the characters each glyph sets.
+TEST(TextMeasure, ShapedGlyphsAdvanceAsTheWidthMeasures) {
+    struct Case {
+        const char* what;
+        std::u16string text;
+        FontRequest font;
+    };
+    const Case kCases[] = {
+        {"Latin words", u"The quick brown fox", font(u"Arial", 11)},
+        {"bold made from a regular face", u"Bold text", font(u"WenQuanYi Micro Hei", 12, true)},
+        {"Vietnamese with combining marks", u"Tiếng Việt", font(u"Times New Roman", 10)},
+        {"Latin and Chinese in their two fonts", u"Hello 中文 world",
+         eastAsian(u"SimSun", u"zh-CN", 10.5)},
+        {"a fallback font inside a word", u"a☰b", font(u"Arial", 12)},
+        {"Arabic, right to left", u"مرحبا بك", font(u"Arial", 12)},
+        {"marks between words", u"onetwo three ", font(u" Arial ", 12)},
+        };
+    TextMeasure& m = systemTextMeasure();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<GlyphRun> runs = m.shape(c.text, c.font);
+        ASSERT_FALSE(runs.empty());
+        double pen = 0;
+        for (const GlyphRun& run : runs) {
+            EXPECT_FALSE(run.file.empty());
+            EXPECT_NEAR(run.x, pen, 1e-9);
+            ASSERT_FALSE(run.glyphs.empty());
+            ASSERT_LT(run.start, run.end);
+            ASSERT_LE(run.end, c.text.size());
+            for (const ShapedGlyph& g : run.glyphs) {
+                EXPECT_NE(g.id, 0u) << "no font lacks these characters";
+                EXPECT_GE(g.cluster, run.start);
+                EXPECT_LT(g.cluster, run.end);
+                pen += g.xAdvance;
+            }
+        }
+        EXPECT_NEAR(pen, m.width(c.text, c.font), 1e-9);
+    }
+    // Two fonts: the Latin words in one, the Chinese characters in another.
+    const auto mixed = m.shape(u"Hello \u4e2d\u6587 world", eastAsian(u"SimSun", u"zh-CN", 10.5));
+    ASSERT_EQ(mixed.size(), 3u);
+    EXPECT_NE(mixed[0].file, mixed[1].file);
+    EXPECT_EQ(mixed[0].file, mixed[2].file);
+    EXPECT_TRUE(m.shape(u"Bold", font(u"WenQuanYi Micro Hei", 12, true))[0].embolden);
+    EXPECT_FALSE(m.shape(u"Bold", font(u"Arial", 12, true))[0].embolden);
+    EXPECT_TRUE(m.shape(u"\u0645\u0631\u062d\u0628\u0627", font(u"Arial", 12))[0].rightToLeft);
+    // A character no font has is left out, and what follows starts past its measured width.
+    const auto gap = m.shape(u"a\U0001E900b", font(u"Arial", 12));
+    ASSERT_EQ(gap.size(), 2u);
+    EXPECT_NEAR(gap[1].x, m.width(u"a", font(u"Arial", 12)) + 6, 1e-9);
+    EXPECT_EQ(gap[1].start, 3u);
+}
+
 TEST(TextMeasure, AMachineWithoutFontsMeasuresAverageWidths) {
     testing::TempDir dir;
     const auto config = dir.path() / "fonts.conf";

@@ -47,6 +47,8 @@ constexpr std::size_t kMaxCachedWidths = 1'000'000;
 
 // One font file (or one face of a collection), shaped through HarfBuzz, immutable once made.
 struct Font {
+    std::string file;
+    int index = 0;
     hb_font_t* hb = nullptr;
     FcCharSet* charset = nullptr;
     double unitsPerEm = 1000;
@@ -62,6 +64,9 @@ struct Font {
 struct Face {
     const Font* font = nullptr;  // null when none was found
     bool embolden = false;       // bold asked for, a regular face found
+    // ... or fontconfig's rules made the match bold by emboldening it: widths stay the regular
+    // face's (as `embolden` has them), drawing makes it bolder
+    bool drawBolder = false;
     FcPattern* pattern = nullptr;
     FcFontSet* sorted = nullptr;  // made at the first character the font lacks
     std::unordered_map<char32_t, const Font*> fallback;
@@ -103,6 +108,29 @@ char32_t codePointAt(std::u16string_view text, std::size_t& i) {
     return c;
 }
 
+// Calls `piece(start, end)` for the pieces of `text` that are shaped and measured on their own:
+// up to and with a space, and each East Asian character alone. These are the places where lines
+// break most, so that pieces repeat and the width cache serves them.
+template <typename Piece>
+void forEachPiece(std::u16string_view text, Piece piece) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t at = i;
+        const char32_t c = codePointAt(text, i);
+        if (isEastAsian(c)) {
+            if (at > start) piece(start, at);
+            piece(at, i);
+            start = i;
+        } else if (c == u' ') {
+            piece(start, i);
+            start = i;
+        }
+    }
+    if (start < text.size()) piece(start, text.size());
+}
+
+using HbBuffer = std::unique_ptr<hb_buffer_t, decltype(&hb_buffer_destroy)>;
+
 class SystemTextMeasure final : public TextMeasure {
 public:
     explicit SystemTextMeasure(FcConfig* config) : m_config(config) {}
@@ -114,23 +142,63 @@ public:
 
     double width(std::u16string_view text, const FontRequest& font) override {
         double total = 0;
-        // Pieces of text up to and with a space, and each East Asian character alone: the
-        // places where lines break most, so that pieces repeat and the cache serves them.
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < text.size();) {
-            const std::size_t at = i;
-            const char32_t c = codePointAt(text, i);
-            if (isEastAsian(c)) {
-                if (at > start) total += pieceWidth(text.substr(start, at - start), font);
-                total += pieceWidth(text.substr(at, i - at), font);
-                start = i;
-            } else if (c == u' ') {
-                total += pieceWidth(text.substr(start, i - start), font);
-                start = i;
-            }
-        }
-        if (start < text.size()) total += pieceWidth(text.substr(start), font);
+        forEachPiece(text, [&](std::size_t start, std::size_t end) {
+            total += pieceWidth(text.substr(start, end - start), font);
+        });
         return total;
+    }
+
+    // The pieces and runs width() measures, each shaped again (shaping is cheap next to drawing;
+    // only widths are cached). Runs of one font that follow each other left to right join.
+    std::vector<GlyphRun> shape(std::u16string_view text, const FontRequest& request) override {
+        std::vector<GlyphRun> glyphRuns;
+        double pen = 0;
+        forEachPiece(text, [&](std::size_t pieceStart, std::size_t pieceEnd) {
+            const std::u16string_view piece = text.substr(pieceStart, pieceEnd - pieceStart);
+            for (const Run& run : runsOf(piece, request)) {
+                if (!run.font) {
+                    pen += run.averageEms * request.size;
+                    continue;
+                }
+                const HbBuffer buffer = shapeRun(piece, run);
+                const bool rightToLeft = hb_buffer_get_direction(buffer.get()) == HB_DIRECTION_RTL;
+                const Font& font = *run.font;
+                if (glyphRuns.empty() || rightToLeft || glyphRuns.back().rightToLeft ||
+                    glyphRuns.back().end != pieceStart + run.start ||
+                    glyphRuns.back().file != font.file ||
+                    glyphRuns.back().faceIndex != font.index ||
+                    glyphRuns.back().embolden != run.drawBolder) {
+                    GlyphRun next;
+                    next.file = font.file;
+                    next.faceIndex = font.index;
+                    next.embolden = run.drawBolder;
+                    next.rightToLeft = rightToLeft;
+                    next.x = pen;
+                    next.start = pieceStart + run.start;
+                    glyphRuns.push_back(std::move(next));
+                }
+                GlyphRun& out = glyphRuns.back();
+                out.end = pieceStart + run.end;
+                unsigned count = 0;
+                const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
+                const hb_glyph_position_t* positions =
+                    hb_buffer_get_glyph_positions(buffer.get(), &count);
+                const double scale = request.size / font.unitsPerEm;
+                const double bolder = run.embolden ? kSyntheticBold * request.size : 0;
+                for (unsigned g = 0; g < count; ++g) {
+                    ShapedGlyph glyph;
+                    glyph.id = infos[g].codepoint;
+                    glyph.cluster = pieceStart + infos[g].cluster;
+                    glyph.xAdvance = positions[g].x_advance * scale + bolder;
+                    glyph.yAdvance = -positions[g].y_advance * scale;
+                    glyph.xOffset = positions[g].x_offset * scale;
+                    glyph.yOffset = -positions[g].y_offset * scale;
+                    pen += glyph.xAdvance;
+                    out.glyphs.push_back(glyph);
+                }
+            }
+        });
+        return glyphRuns;
     }
 
     LineMetrics metrics(const FontRequest& request) override {
@@ -179,47 +247,56 @@ private:
         std::size_t start = 0, end = 0;
         const Font* font = nullptr;
         bool embolden = false;
+        bool drawBolder = false;
         double averageEms = 0;  // when no font has them
     };
 
-    double shapedWidth(std::u16string_view text, const FontRequest& request) {
+    // The runs of `text` in the request's fonts, each character in the font that has it.
+    std::vector<Run> runsOf(std::u16string_view text, const FontRequest& request) {
         std::vector<Run> runs;
-        {
-            std::lock_guard lock(m_fontMutex);
-            ResolvedRequest& resolved = resolve(request);
-            for (std::size_t i = 0; i < text.size();) {
-                const std::size_t at = i;
-                const char32_t c = codePointAt(text, i);
-                if (c < 0x20 || c == 0x7F) continue;  // the engine's marks take no room
-                const bool eastAsian = isEastAsian(c);
-                Face& face = eastAsian ? resolved.eastAsia : resolved.latin;
-                const Font* font = fontFor(face, c);
-                if (runs.empty() || runs.back().font != font || runs.back().end != at ||
-                    runs.back().embolden != face.embolden)
-                    runs.push_back({at, at, font, face.embolden, 0});
-                runs.back().end = i;
-                if (!font)
-                    runs.back().averageEms += eastAsian ? kEastAsianAdvance : kAverageAdvance;
-            }
+        std::lock_guard lock(m_fontMutex);
+        ResolvedRequest& resolved = resolve(request);
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t at = i;
+            const char32_t c = codePointAt(text, i);
+            if (c < 0x20 || c == 0x7F) continue;  // the engine's marks take no room
+            const bool eastAsian = isEastAsian(c);
+            Face& face = eastAsian ? resolved.eastAsia : resolved.latin;
+            const Font* font = fontFor(face, c);
+            if (runs.empty() || runs.back().font != font || runs.back().end != at ||
+                runs.back().embolden != face.embolden || runs.back().drawBolder != face.drawBolder)
+                runs.push_back({at, at, font, face.embolden, face.drawBolder, 0});
+            runs.back().end = i;
+            if (!font) runs.back().averageEms += eastAsian ? kEastAsianAdvance : kAverageAdvance;
         }
+        return runs;
+    }
+
+    // A run of `text` shaped in its font, at the font's units per em.
+    static HbBuffer shapeRun(std::u16string_view text, const Run& run) {
+        HbBuffer buffer(hb_buffer_create(), &hb_buffer_destroy);
+        hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const uint16_t*>(text.data()),
+                            static_cast<int>(text.size()), static_cast<unsigned>(run.start),
+                            static_cast<int>(run.end - run.start));
+        hb_buffer_guess_segment_properties(buffer.get());
+        hb_shape(run.font->hb, buffer.get(), kWordFeatures.data(),
+                 static_cast<unsigned>(kWordFeatures.size()));
+        return buffer;
+    }
+
+    double shapedWidth(std::u16string_view text, const FontRequest& request) {
         double ems = 0;
-        for (const Run& run : runs) {
+        for (const Run& run : runsOf(text, request)) {
             if (!run.font) {
                 ems += run.averageEms;
                 continue;
             }
-            hb_buffer_t* buffer = hb_buffer_create();
-            hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()),
-                                static_cast<int>(text.size()), static_cast<unsigned>(run.start),
-                                static_cast<int>(run.end - run.start));
-            hb_buffer_guess_segment_properties(buffer);
-            hb_shape(run.font->hb, buffer, kWordFeatures.data(),
-                     static_cast<unsigned>(kWordFeatures.size()));
+            const HbBuffer buffer = shapeRun(text, run);
             unsigned count = 0;
-            const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+            const hb_glyph_position_t* positions =
+                hb_buffer_get_glyph_positions(buffer.get(), &count);
             double units = 0;
             for (unsigned g = 0; g < count; ++g) units += positions[g].x_advance;
-            hb_buffer_destroy(buffer);
             ems += units / run.font->unitsPerEm;
             if (run.embolden) ems += kSyntheticBold * count;
         }
@@ -277,6 +354,9 @@ private:
         int weight = FC_WEIGHT_REGULAR;
         FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
         face.embolden = request.bold && weight < FC_WEIGHT_DEMIBOLD;
+        FcBool emboldened = FcFalse;
+        FcPatternGetBool(match, FC_EMBOLDEN, 0, &emboldened);
+        face.drawBolder = face.embolden || (request.bold && emboldened);
         FcPatternDestroy(match);
     }
 
@@ -323,6 +403,8 @@ private:
             return nullptr;
         }
         auto font = std::make_unique<Font>();
+        font->file = file;
+        font->index = index;
         font->hb = hb_font_create(hbFace);
         hb_face_destroy(hbFace);
         font->unitsPerEm = upem;

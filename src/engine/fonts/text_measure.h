@@ -32,6 +32,26 @@ struct LineMetrics {
     double height() const { return ascent + descent + lineGap; }
 };
 
+// One glyph of shaped text, in points.
+struct ShapedGlyph {
+    unsigned id = 0;  // in the run's font
+    double xAdvance = 0, yAdvance = 0;
+    double xOffset = 0, yOffset = 0;  // from the pen position; y grows downwards, as on a page
+    std::size_t cluster = 0;          // where the characters it sets start in the text
+};
+
+// Glyphs of one font file, set one after the other from `x` (points from the start of the text):
+// what drawing needs to show the text as width() measured it.
+struct GlyphRun {
+    std::string file;          // the font file, as fontconfig found it
+    int faceIndex = 0;         // the face in a font collection
+    bool embolden = false;     // bold asked for, a regular face found: draw it bolder
+    bool rightToLeft = false;  // glyphs in visual order, clusters descending
+    double x = 0;
+    std::size_t start = 0, end = 0;  // the characters of the text it sets
+    std::vector<ShapedGlyph> glyphs;
+};
+
 class TextMeasure {
 public:
     virtual ~TextMeasure() = default;
@@ -43,6 +63,15 @@ public:
     // ... and of the font its Chinese, Japanese and Korean text is set in, which is taller than
     // most Latin fonts: a line holding such text is as tall as this font makes it.
     virtual LineMetrics eastAsiaMetrics(const FontRequest& font) { return metrics(font); }
+    // The glyphs `text` is set in, shaped as width() measures it: the advances of all runs add up
+    // to width() when every character has a font. Characters no font has are left out (the next
+    // run starts further on by their measured width), and so are the engine's marks. A measure
+    // that cannot say which glyphs it measured gives none.
+    virtual std::vector<GlyphRun> shape(std::u16string_view text, const FontRequest& font) {
+        (void)text;
+        (void)font;
+        return {};
+    }
 };
 
 // Where a line may break in `text`: the positions (1 to text.size()) after which a line may end,
