@@ -8,6 +8,7 @@
 #include "engine/doc_export.h"
 #include "engine/html/web_page_reader.h"
 #include "engine/layout/page_layout.h"
+#include "engine/pdf/pdf_output.h"
 #include "engine/stop_check.h"
 #include "engine/word_engine.h"
 #include "job/output_word.h"
@@ -260,6 +261,7 @@ int runConvert(const ConvertArgs& args) {
 
     engine::registerWordEngine();
     engine::layout::registerPageLayout();
+    engine::pdf::registerPdfWriter();
     engine::registerWebPageReader();
     TerminalUserInterface ui;
     StageClock clock;

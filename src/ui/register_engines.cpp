@@ -2,6 +2,7 @@
 
 #include "engine/html/web_page_reader.h"
 #include "engine/layout/page_layout.h"
+#include "engine/pdf/pdf_output.h"
 #include "engine/word_engine.h"
 
 namespace quillet::ui {
@@ -9,6 +10,7 @@ namespace quillet::ui {
 void registerEngines() {
     engine::registerWordEngine();
     engine::layout::registerPageLayout();
+    engine::pdf::registerPdfWriter();
     engine::registerWebPageReader();
 }
 

@@ -573,6 +573,7 @@ private:
                                               false, false, static_cast<double>(count) * dot});
                     }
                 }
+                addLink(*out, at, x, baseline - ascent, stop - x, ascent + descent);
                 x = stop;
                 ++at;
             } else if (c == kPictureChar) {
