@@ -28,16 +28,20 @@ def run(report, usage):
             print(report(bin_folder, chm, work), flush=True)
 
 
-def convert_to_docx_and_pdf(bin_folder, chm, work):
-    """Converts `chm` into WORK/NAME.chm.docx and WORK/NAME.chm.pdf with `quillet convert`.
+def convert_to_docx_and_pdf(bin_folder, chm, work, engine="libreoffice"):
+    """Converts `chm` into WORK/NAME.chm.docx and WORK/NAME.chm.pdf with `quillet convert`, the
+    PDF drawn by LibreOffice (which lays the .docx out and updates its fields first), or by
+    Quillet itself with `engine="quillet"`.
 
     Returns (docx, pdf, None), or (None, None, the line saying which conversion failed)."""
     name = os.path.basename(chm)
     docx = os.path.join(work, name + ".docx")
     pdf = os.path.join(work, name + ".pdf")
     for out in (docx, pdf):
-        done = subprocess.run([os.path.join(bin_folder, "quillet"), "convert", chm, "-o", out],
-                              capture_output=True, text=True)
+        command = [os.path.join(bin_folder, "quillet"), "convert", chm, "-o", out]
+        if out == pdf:
+            command += ["--pdf-engine", engine]
+        done = subprocess.run(command, capture_output=True, text=True)
         if done.returncode != 0:
             return None, None, (f"{name}: {out[-4:]} failed: "
                                 f"{done.stderr.strip().splitlines()[-1:]}")

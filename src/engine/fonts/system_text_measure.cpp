@@ -11,8 +11,10 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -85,6 +87,42 @@ double hbPosition(hb_font_t* font, hb_ot_metrics_tag_t tag, hb_ot_metrics_tag_t 
     hb_position_t p = 0;
     if (!hb_ot_metrics_get_position(font, tag, &p)) hb_ot_metrics_get_position(font, otherwise, &p);
     return std::abs(static_cast<double>(p));
+}
+
+// A font's single line as Windows sets it, and Word and LibreOffice after it, in ems: the
+// Windows ascent and descent, then the external leading, which is the part of the hhea table's
+// line gap that the Windows metrics do not already cover (Calibri's cover all of it; Times New
+// Roman's none).
+LineMetrics windowsLineMetrics(hb_font_t* font, unsigned upem) {
+    const double ascent = hbPosition(font, HB_OT_METRICS_TAG_HORIZONTAL_CLIPPING_ASCENT,
+                                     HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER);
+    const double descent = hbPosition(font, HB_OT_METRICS_TAG_HORIZONTAL_CLIPPING_DESCENT,
+                                      HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER);
+    // The hhea table as it stands: HarfBuzz's own ascender and line gap may come from the OS/2
+    // typographic metrics instead.
+    double hheaAscent = 0, hheaDescent = 0, hheaGap = 0;
+    hb_blob_t* hhea = hb_face_reference_table(hb_font_get_face(font), HB_TAG('h', 'h', 'e', 'a'));
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(hhea, &length);
+    const auto int16At = [&](unsigned offset) {
+        return static_cast<double>(
+            static_cast<std::int16_t>((static_cast<unsigned char>(data[offset]) << 8) |
+                                      static_cast<unsigned char>(data[offset + 1])));
+    };
+    if (data && length >= 10) {
+        hheaAscent = int16At(4);
+        hheaDescent = -int16At(6);
+        hheaGap = std::max(0.0, int16At(8));
+    } else {
+        hheaAscent = ascent;
+        hheaDescent = descent;
+        hheaGap = hbPosition(font, HB_OT_METRICS_TAG_HORIZONTAL_LINE_GAP,
+                             HB_OT_METRICS_TAG_HORIZONTAL_LINE_GAP);
+    }
+    hb_blob_destroy(hhea);
+    const double leading =
+        std::max(0.0, hheaGap - ((ascent + descent) - (hheaAscent + hheaDescent)));
+    return {ascent / upem, descent / upem, leading / upem};
 }
 
 std::string fcString(FcPattern* p, const char* object) {
@@ -413,16 +451,7 @@ private:
         FcCharSet* charset = nullptr;
         if (FcPatternGetCharSet(match, FC_CHARSET, 0, &charset) == FcResultMatch)
             font->charset = FcCharSetCopy(charset);
-        // Word sets a single line from the Windows ascent and descent and the line gap.
-        font->perEm = {hbPosition(font->hb, HB_OT_METRICS_TAG_HORIZONTAL_CLIPPING_ASCENT,
-                                  HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER) /
-                           upem,
-                       hbPosition(font->hb, HB_OT_METRICS_TAG_HORIZONTAL_CLIPPING_DESCENT,
-                                  HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER) /
-                           upem,
-                       hbPosition(font->hb, HB_OT_METRICS_TAG_HORIZONTAL_LINE_GAP,
-                                  HB_OT_METRICS_TAG_HORIZONTAL_LINE_GAP) /
-                           upem};
+        font->perEm = windowsLineMetrics(font->hb, upem);
         slot = std::move(font);
         return slot.get();
     }
