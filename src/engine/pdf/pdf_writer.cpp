@@ -244,8 +244,9 @@ void PdfWriter::drawTexts(const layout::PageContent& content) {
 
 void PdfWriter::drawText(const layout::TextPiece& piece) {
     cairo_t* cr = m_cr.get();
-    setColor(cr, piece.color);
     const double size = piece.font.size;
+    if (!(size > 0)) return;  // nothing to see, and cairo would fail at a font of no size
+    setColor(cr, piece.color);
     std::vector<cairo_glyph_t> glyphs;
     for (const fonts::GlyphRun& run : m_measure.shape(piece.text, piece.font)) {
         cairo_font_face_t* face = m_fonts.face(run.file, run.faceIndex, run.embolden);
