@@ -74,6 +74,13 @@ std::filesystem::path write(const testing::TempDir& dir, const std::vector<PageC
     return file;
 }
 
+// qpdf's view of the file, as JSON.
+nlohmann::json qpdfJson(const std::filesystem::path& file) {
+    const Output out = run({"/usr/bin/qpdf", "--json", file.string()});
+    EXPECT_EQ(out.status, 0);
+    return nlohmann::json::parse(out.out);
+}
+
 TEST(PdfWriter, TextOfEveryScriptComesBackAsItsCharacters) {
     struct Sample {
         const char* what;
@@ -100,6 +107,7 @@ TEST(PdfWriter, TextOfEveryScriptComesBackAsItsCharacters) {
 
     testing::TempDir dir;
     PdfInfo info;
+    info.language = u"ru-RU";
     info.title = u"\u0420\u0443\u043a\u043e\u0432\u043e\u0434\u0441\u0442\u0432\u043e 1";
     const auto file = write(dir, {page}, info);
     const Output extracted = run({"/usr/bin/pdftotext", "-enc", "UTF-8", file.string(), "-"});
@@ -118,6 +126,11 @@ TEST(PdfWriter, TextOfEveryScriptComesBackAsItsCharacters) {
     };
     EXPECT_EQ(field("Title"), toUtf8(info.title)) << shown.out;
     EXPECT_EQ(field("Creator"), "Quillet") << shown.out;
+    // The language, which an update appended to what cairo wrote sets in the catalog.
+    const nlohmann::json json = qpdfJson(file);
+    const auto& objects = json["qpdf"][1];
+    const std::string root = objects["trailer"]["value"]["/Root"];
+    EXPECT_EQ(objects["obj:" + root]["value"]["/Lang"], "u:ru-RU");
     // Every font is embedded, as a subset.
     const Output fonts = run({"/usr/bin/pdffonts", file.string()});
     std::istringstream lines(fonts.out);
@@ -129,13 +142,6 @@ TEST(PdfWriter, TextOfEveryScriptComesBackAsItsCharacters) {
         EXPECT_NE(line.find(" yes yes "), std::string::npos) << line;
     }
     EXPECT_GE(listed, 4);
-}
-
-// qpdf's view of the file, as JSON.
-nlohmann::json qpdfJson(const std::filesystem::path& file) {
-    const Output out = run({"/usr/bin/qpdf", "--json", file.string()});
-    EXPECT_EQ(out.status, 0);
-    return nlohmann::json::parse(out.out);
 }
 
 // The titles of an outline's items, each with its page and its items' titles nested.

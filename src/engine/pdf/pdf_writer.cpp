@@ -1,6 +1,7 @@
 #include "engine/pdf/pdf_writer.h"
 
 #include "engine/formats.h"
+#include "engine/pdf/document_language.h"
 #include "platform/utf.h"
 
 #include <cairo-pdf.h>
@@ -128,7 +129,10 @@ Clusters clustersOf(std::u16string_view text, const fonts::GlyphRun& run) {
 }  // namespace
 
 PdfWriter::PdfWriter(const std::filesystem::path& file, PdfInfo info, fonts::TextMeasure& measure)
-    : m_file(file), m_measure(measure), m_out(std::fopen(file.c_str(), "wb")) {
+    : m_file(file),
+      m_language(toUtf8(info.language)),
+      m_measure(measure),
+      m_out(std::fopen(file.c_str(), "wb")) {
     if (!m_out)
         throw std::runtime_error("cannot create the PDF file " + file.string() + ": " +
                                  std::strerror(errno));
@@ -177,6 +181,7 @@ void PdfWriter::finish() {
     if (!written || !closed)
         throw std::runtime_error("cannot write the PDF file " + m_file.string() + ": " +
                                  std::strerror(errno));
+    if (!m_language.empty()) setDocumentLanguage(m_file, m_language);
 }
 
 void PdfWriter::check(const char* doing) {

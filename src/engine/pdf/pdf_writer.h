@@ -20,8 +20,8 @@
 
 namespace quillet::engine::pdf {
 
-// The document information the PDF shows. An empty field is left out. The document language has
-// no place in what the PDF writer can set and is not written.
+// The document information the PDF shows. An empty field is left out. The language is a tag
+// ("en-US") that readers (and screen readers) take the text to be in.
 struct PdfInfo {
     std::u16string title;
     std::u16string author;
@@ -67,6 +67,7 @@ private:
     const std::string& destinationName(const std::u16string& name);
 
     std::filesystem::path m_file;
+    std::string m_language;
     fonts::TextMeasure& m_measure;
     std::unique_ptr<std::FILE, FileClose> m_out;
     bool m_writeFailed = false;
