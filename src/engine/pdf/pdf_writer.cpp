@@ -138,7 +138,7 @@ PdfWriter::PdfWriter(const std::filesystem::path& file, PdfInfo info, fonts::Tex
                                  std::strerror(errno));
     m_surface.reset(cairo_pdf_surface_create_for_stream(&writeTo, m_out.get(), 612, 792));
     m_cr.reset(cairo_create(m_surface.get()));
-    check("start");
+    check();
     const std::pair<cairo_pdf_metadata_t, const std::u16string*> fields[] = {
         {CAIRO_PDF_METADATA_TITLE, &info.title},
         {CAIRO_PDF_METADATA_AUTHOR, &info.author},
@@ -163,7 +163,7 @@ void PdfWriter::page(const layout::PageContent& content) {
     addNavigation(content);
     cairo_tag_end(m_cr.get(), kPageTag);
     cairo_show_page(m_cr.get());
-    check("write page");
+    check();
 }
 
 void PdfWriter::finish() {
@@ -184,12 +184,12 @@ void PdfWriter::finish() {
     if (!m_language.empty()) setDocumentLanguage(m_file, m_language);
 }
 
-void PdfWriter::check(const char* doing) {
+void PdfWriter::check() {
     cairo_status_t status = cairo_surface_status(m_surface.get());
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_status(m_cr.get());
     if (status != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error(std::string("cannot ") + doing + " of the PDF file " +
-                                 m_file.string() + ": " + cairo_status_to_string(status));
+        throw std::runtime_error("cannot write the PDF file " + m_file.string() + ": " +
+                                 cairo_status_to_string(status));
 }
 
 void PdfWriter::drawFills(const layout::PageContent& content) {
