@@ -165,6 +165,7 @@ TEST(PdfWriter, OutlineNestsByLevelAndLinksLandOnTheirDestinations) {
     pages[0].links.push_back({72, 110, 100, 14, {}, u"https://example.org/a(b)?c='d' e"});
     pages[0].outline = {{1, u"One", 72}, {2, u"One.A", 300}};
     pages[1].outline = {{4, u"Deep", 100}, {2, u"One.B", 400}};
+    pages[1].destinations.push_back({u"blank", 0, 50});
     pages[2].destinations.push_back({kChapter, 0, 200});
     pages[2].texts.push_back(text(72, 210, u"Chapter three", u"Arial"));
     pages[2].outline = {{1, u"\u0414\u0432\u0430", 50}};
@@ -180,12 +181,17 @@ TEST(PdfWriter, OutlineNestsByLevelAndLinksLandOnTheirDestinations) {
     // there by its name; the second goes to the web address.
     const Output dests = run({"/usr/bin/pdfinfo", "-dests", file.string()});
     std::istringstream lines(dests.out);
-    std::string line, heading;
-    std::getline(lines, heading);
-    ASSERT_TRUE(std::getline(lines, line)) << dests.out;
-    EXPECT_EQ(std::stoi(line), 3) << line;
-    EXPECT_NE(line.find(" 592 "), std::string::npos) << line;
-    const std::string name = line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1);
+    std::string line, name;
+    std::getline(lines, line);  // the heading
+    std::vector<int> destinationPages;
+    while (std::getline(lines, line)) {
+        destinationPages.push_back(std::stoi(line));
+        if (destinationPages.back() != 3) continue;
+        EXPECT_NE(line.find(" 592 "), std::string::npos) << line;
+        name = line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1);
+    }
+    // ... and the one of a page that draws nothing else is kept too.
+    EXPECT_EQ(destinationPages, (std::vector<int>{2, 3})) << dests.out;
     const auto& objects = json["qpdf"][1];
     const auto& page = objects["obj:" + json["pages"][0]["object"].get<std::string>()]["value"];
     ASSERT_EQ(page["/Annots"].size(), 2u);

@@ -156,6 +156,14 @@ void PdfWriter::page(const layout::PageContent& content) {
     cairo_pdf_surface_set_size(m_surface.get(), content.width, content.height);
     ++m_pages;
     cairo_tag_begin(m_cr.get(), kPageTag, "");
+    // cairo registers destinations only on pages that draw something: a page that would show
+    // nothing but has destinations shows a dot of white in its corner, under everything.
+    if (!content.destinations.empty() && content.fills.empty() && content.rules.empty() &&
+        content.pictures.empty() && content.texts.empty()) {
+        cairo_set_source_rgb(m_cr.get(), 1, 1, 1);
+        cairo_rectangle(m_cr.get(), 0, 0, 1, 1);
+        cairo_fill(m_cr.get());
+    }
     drawFills(content);
     drawRules(content);
     drawPictures(content);

@@ -43,8 +43,7 @@ public:
 
     // Draws the page and writes it out at once: what stays in memory per page is cairo's
     // bookkeeping for the end of the file (about 1.5 KB: cross-references, outline, links and
-    // destinations). The pictures it shows must live until finish(). A destination on a page
-    // that draws nothing is lost (cairo registers destinations only on pages it draws). Throws
+    // destinations). The pictures it shows must live until finish(). Throws
     // std::runtime_error when cairo fails (the file could not be written, say); the writer is
     // of no further use then.
     void page(const layout::PageContent& content) override;
