@@ -118,7 +118,7 @@ TEST(TextMeasure, ShapedGlyphsAdvanceAsTheWidthMeasures) {
         {"a fallback font inside a word", u"a☰b", font(u"Arial", 12)},
         {"Arabic, right to left", u"مرحبا بك", font(u"Arial", 12)},
         {"marks between words", u"onetwo three ", font(u" Arial ", 12)},
-        };
+    };
     TextMeasure& m = systemTextMeasure();
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -229,6 +229,10 @@ TEST(TextMeasure, ThreadsMeasureAsOneDoes) {
                     FontRequest r = request;
                     r.size += 0.25 * (round % 5);
                     results[t].push_back(systemTextMeasure().width(text, r));
+                    double advances = 0;  // shaped, through the cache of shapes
+                    for (const GlyphRun& run : systemTextMeasure().shape(text, r))
+                        for (const ShapedGlyph& g : run.glyphs) advances += g.xAdvance;
+                    results[t].push_back(advances);
                 }
         });
     for (std::thread& t : threads) t.join();

@@ -74,6 +74,13 @@ std::filesystem::path write(const testing::TempDir& dir, const std::vector<PageC
     return file;
 }
 
+// qpdf's view of the file, as JSON.
+nlohmann::json qpdfJson(const std::filesystem::path& file) {
+    const Output out = run({"/usr/bin/qpdf", "--json", file.string()});
+    EXPECT_EQ(out.status, 0);
+    return nlohmann::json::parse(out.out);
+}
+
 TEST(PdfWriter, TextOfEveryScriptComesBackAsItsCharacters) {
     struct Sample {
         const char* what;
@@ -100,6 +107,7 @@ TEST(PdfWriter, TextOfEveryScriptComesBackAsItsCharacters) {
 
     testing::TempDir dir;
     PdfInfo info;
+    info.language = u"ru-RU";
     info.title = u"\u0420\u0443\u043a\u043e\u0432\u043e\u0434\u0441\u0442\u0432\u043e 1";
     const auto file = write(dir, {page}, info);
     const Output extracted = run({"/usr/bin/pdftotext", "-enc", "UTF-8", file.string(), "-"});
@@ -118,6 +126,11 @@ TEST(PdfWriter, TextOfEveryScriptComesBackAsItsCharacters) {
     };
     EXPECT_EQ(field("Title"), toUtf8(info.title)) << shown.out;
     EXPECT_EQ(field("Creator"), "Quillet") << shown.out;
+    // The language, which an update appended to what cairo wrote sets in the catalog.
+    const nlohmann::json json = qpdfJson(file);
+    const auto& objects = json["qpdf"][1];
+    const std::string root = objects["trailer"]["value"]["/Root"];
+    EXPECT_EQ(objects["obj:" + root]["value"]["/Lang"], "u:ru-RU");
     // Every font is embedded, as a subset.
     const Output fonts = run({"/usr/bin/pdffonts", file.string()});
     std::istringstream lines(fonts.out);
@@ -129,13 +142,6 @@ TEST(PdfWriter, TextOfEveryScriptComesBackAsItsCharacters) {
         EXPECT_NE(line.find(" yes yes "), std::string::npos) << line;
     }
     EXPECT_GE(listed, 4);
-}
-
-// qpdf's view of the file, as JSON.
-nlohmann::json qpdfJson(const std::filesystem::path& file) {
-    const Output out = run({"/usr/bin/qpdf", "--json", file.string()});
-    EXPECT_EQ(out.status, 0);
-    return nlohmann::json::parse(out.out);
 }
 
 // The titles of an outline's items, each with its page and its items' titles nested.
@@ -159,6 +165,7 @@ TEST(PdfWriter, OutlineNestsByLevelAndLinksLandOnTheirDestinations) {
     pages[0].links.push_back({72, 110, 100, 14, {}, u"https://example.org/a(b)?c='d' e"});
     pages[0].outline = {{1, u"One", 72}, {2, u"One.A", 300}};
     pages[1].outline = {{4, u"Deep", 100}, {2, u"One.B", 400}};
+    pages[1].destinations.push_back({u"blank", 0, 50});
     pages[2].destinations.push_back({kChapter, 0, 200});
     pages[2].texts.push_back(text(72, 210, u"Chapter three", u"Arial"));
     pages[2].outline = {{1, u"\u0414\u0432\u0430", 50}};
@@ -174,12 +181,17 @@ TEST(PdfWriter, OutlineNestsByLevelAndLinksLandOnTheirDestinations) {
     // there by its name; the second goes to the web address.
     const Output dests = run({"/usr/bin/pdfinfo", "-dests", file.string()});
     std::istringstream lines(dests.out);
-    std::string line, heading;
-    std::getline(lines, heading);
-    ASSERT_TRUE(std::getline(lines, line)) << dests.out;
-    EXPECT_EQ(std::stoi(line), 3) << line;
-    EXPECT_NE(line.find(" 592 "), std::string::npos) << line;
-    const std::string name = line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1);
+    std::string line, name;
+    std::getline(lines, line);  // the heading
+    std::vector<int> destinationPages;
+    while (std::getline(lines, line)) {
+        destinationPages.push_back(std::stoi(line));
+        if (destinationPages.back() != 3) continue;
+        EXPECT_NE(line.find(" 592 "), std::string::npos) << line;
+        name = line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1);
+    }
+    // ... and the one of a page that draws nothing else is kept too.
+    EXPECT_EQ(destinationPages, (std::vector<int>{2, 3})) << dests.out;
     const auto& objects = json["qpdf"][1];
     const auto& page = objects["obj:" + json["pages"][0]["object"].get<std::string>()]["value"];
     ASSERT_EQ(page["/Annots"].size(), 2u);

@@ -46,6 +46,8 @@ constexpr std::array<hb_feature_t, 3> kWordFeatures = {{
 // Past this many cached widths the width cache starts again: a bound on memory for a process
 // that reads page after page in ever new fonts.
 constexpr std::size_t kMaxCachedWidths = 1'000'000;
+// ... and past this many glyphs of shaped pieces (some 50 bytes each), the cache of shapes.
+constexpr std::size_t kMaxCachedGlyphs = 500'000;
 
 // One font file (or one face of a collection), shaped through HarfBuzz, immutable once made.
 struct Font {
@@ -186,55 +188,37 @@ public:
         return total;
     }
 
-    // The pieces and runs width() measures, each shaped again (shaping is cheap next to drawing;
-    // only widths are cached). Runs of one font that follow each other left to right join.
+    // The pieces width() measures, in the runs it measures; runs of one font that follow each
+    // other left to right join.
     std::vector<GlyphRun> shape(std::u16string_view text, const FontRequest& request) override {
         std::vector<GlyphRun> glyphRuns;
         double pen = 0;
         forEachPiece(text, [&](std::size_t pieceStart, std::size_t pieceEnd) {
-            const std::u16string_view piece = text.substr(pieceStart, pieceEnd - pieceStart);
-            for (const Run& run : runsOf(piece, request)) {
-                if (!run.font) {
-                    pen += run.averageEms * request.size;
-                    continue;
-                }
-                const HbBuffer buffer = shapeRun(piece, run);
-                const bool rightToLeft = hb_buffer_get_direction(buffer.get()) == HB_DIRECTION_RTL;
-                const Font& font = *run.font;
-                if (glyphRuns.empty() || rightToLeft || glyphRuns.back().rightToLeft ||
+            const auto shaped =
+                shapedPiece(text.substr(pieceStart, pieceEnd - pieceStart), request);
+            for (const GlyphRun& run : shaped->runs) {
+                if (glyphRuns.empty() || run.rightToLeft || glyphRuns.back().rightToLeft ||
                     glyphRuns.back().end != pieceStart + run.start ||
-                    glyphRuns.back().file != font.file ||
-                    glyphRuns.back().faceIndex != font.index ||
-                    glyphRuns.back().embolden != run.drawBolder) {
+                    glyphRuns.back().file != run.file ||
+                    glyphRuns.back().faceIndex != run.faceIndex ||
+                    glyphRuns.back().embolden != run.embolden) {
                     GlyphRun next;
-                    next.file = font.file;
-                    next.faceIndex = font.index;
-                    next.embolden = run.drawBolder;
-                    next.rightToLeft = rightToLeft;
-                    next.x = pen;
+                    next.file = run.file;
+                    next.faceIndex = run.faceIndex;
+                    next.embolden = run.embolden;
+                    next.rightToLeft = run.rightToLeft;
+                    next.x = pen + run.x;
                     next.start = pieceStart + run.start;
                     glyphRuns.push_back(std::move(next));
                 }
                 GlyphRun& out = glyphRuns.back();
                 out.end = pieceStart + run.end;
-                unsigned count = 0;
-                const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
-                const hb_glyph_position_t* positions =
-                    hb_buffer_get_glyph_positions(buffer.get(), &count);
-                const double scale = request.size / font.unitsPerEm;
-                const double bolder = run.embolden ? kSyntheticBold * request.size : 0;
-                for (unsigned g = 0; g < count; ++g) {
-                    ShapedGlyph glyph;
-                    glyph.id = infos[g].codepoint;
-                    glyph.cluster = pieceStart + infos[g].cluster;
-                    glyph.xAdvance = positions[g].x_advance * scale + bolder;
-                    glyph.yAdvance = -positions[g].y_advance * scale;
-                    glyph.xOffset = positions[g].x_offset * scale;
-                    glyph.yOffset = -positions[g].y_offset * scale;
-                    pen += glyph.xAdvance;
+                for (ShapedGlyph glyph : run.glyphs) {
+                    glyph.cluster += pieceStart;
                     out.glyphs.push_back(glyph);
                 }
             }
+            pen += shaped->advance;
         });
         return glyphRuns;
     }
@@ -339,6 +323,70 @@ private:
             if (run.embolden) ems += kSyntheticBold * count;
         }
         return ems * request.size;
+    }
+
+    // A piece's glyph runs, from its start (offsets into the piece), and how far it advances
+    // (characters without a font included); shaped once and kept, as widths are.
+    struct ShapedPiece {
+        std::vector<GlyphRun> runs;
+        double advance = 0;
+    };
+
+    std::shared_ptr<const ShapedPiece> shapedPiece(std::u16string_view piece,
+                                                   const FontRequest& request) {
+        {
+            std::shared_lock lock(m_shapeMutex);
+            const auto forRequest = m_shapes.find(request);
+            if (forRequest != m_shapes.end()) {
+                const auto found = forRequest->second.find(std::u16string(piece));
+                if (found != forRequest->second.end()) return found->second;
+            }
+        }
+        auto shaped = std::make_shared<ShapedPiece>();
+        for (const Run& run : runsOf(piece, request)) {
+            if (!run.font) {
+                shaped->advance += run.averageEms * request.size;
+                continue;
+            }
+            const HbBuffer buffer = shapeRun(piece, run);
+            const Font& font = *run.font;
+            GlyphRun& out = shaped->runs.emplace_back();
+            out.file = font.file;
+            out.faceIndex = font.index;
+            out.embolden = run.drawBolder;
+            out.rightToLeft = hb_buffer_get_direction(buffer.get()) == HB_DIRECTION_RTL;
+            out.x = shaped->advance;
+            out.start = run.start;
+            out.end = run.end;
+            unsigned count = 0;
+            const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
+            const hb_glyph_position_t* positions =
+                hb_buffer_get_glyph_positions(buffer.get(), &count);
+            const double scale = request.size / font.unitsPerEm;
+            const double bolder = run.embolden ? kSyntheticBold * request.size : 0;
+            out.glyphs.reserve(count);
+            for (unsigned g = 0; g < count; ++g) {
+                ShapedGlyph glyph;
+                glyph.id = infos[g].codepoint;
+                glyph.cluster = infos[g].cluster;
+                glyph.xAdvance = positions[g].x_advance * scale + bolder;
+                glyph.yAdvance = -positions[g].y_advance * scale;
+                glyph.xOffset = positions[g].x_offset * scale;
+                glyph.yOffset = -positions[g].y_offset * scale;
+                shaped->advance += glyph.xAdvance;
+                out.glyphs.push_back(glyph);
+            }
+        }
+        std::size_t glyphs = 0;
+        for (const GlyphRun& run : shaped->runs) glyphs += run.glyphs.size();
+        std::unique_lock lock(m_shapeMutex);
+        if (m_shapeGlyphs + glyphs > kMaxCachedGlyphs) {
+            m_shapes.clear();
+            m_shapeGlyphs = 0;
+        }
+        if (m_shapes[request].emplace(std::u16string(piece), shaped).second)
+            m_shapeGlyphs += glyphs;
+        return shaped;
     }
 
     // The request's fonts, found at its first use. Called with m_fontMutex held.
@@ -465,6 +513,12 @@ private:
     std::shared_mutex m_widthMutex;  // over the widths
     std::unordered_map<FontRequest, std::unordered_map<std::u16string, double>> m_widths;
     std::size_t m_widthCount = 0;
+
+    std::shared_mutex m_shapeMutex;  // over the shaped pieces
+    std::unordered_map<FontRequest,
+                       std::unordered_map<std::u16string, std::shared_ptr<const ShapedPiece>>>
+        m_shapes;
+    std::size_t m_shapeGlyphs = 0;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/pdf/pdf_writer.h"
 
 #include "engine/formats.h"
+#include "engine/pdf/document_language.h"
 #include "platform/utf.h"
 
 #include <cairo-pdf.h>
@@ -128,13 +129,16 @@ Clusters clustersOf(std::u16string_view text, const fonts::GlyphRun& run) {
 }  // namespace
 
 PdfWriter::PdfWriter(const std::filesystem::path& file, PdfInfo info, fonts::TextMeasure& measure)
-    : m_file(file), m_measure(measure), m_out(std::fopen(file.c_str(), "wb")) {
+    : m_file(file),
+      m_language(toUtf8(info.language)),
+      m_measure(measure),
+      m_out(std::fopen(file.c_str(), "wb")) {
     if (!m_out)
         throw std::runtime_error("cannot create the PDF file " + file.string() + ": " +
                                  std::strerror(errno));
     m_surface.reset(cairo_pdf_surface_create_for_stream(&writeTo, m_out.get(), 612, 792));
     m_cr.reset(cairo_create(m_surface.get()));
-    check("start");
+    check();
     const std::pair<cairo_pdf_metadata_t, const std::u16string*> fields[] = {
         {CAIRO_PDF_METADATA_TITLE, &info.title},
         {CAIRO_PDF_METADATA_AUTHOR, &info.author},
@@ -152,6 +156,14 @@ void PdfWriter::page(const layout::PageContent& content) {
     cairo_pdf_surface_set_size(m_surface.get(), content.width, content.height);
     ++m_pages;
     cairo_tag_begin(m_cr.get(), kPageTag, "");
+    // cairo registers destinations only on pages that draw something: a page that would show
+    // nothing but has destinations shows a dot of white in its corner, under everything.
+    if (!content.destinations.empty() && content.fills.empty() && content.rules.empty() &&
+        content.pictures.empty() && content.texts.empty()) {
+        cairo_set_source_rgb(m_cr.get(), 1, 1, 1);
+        cairo_rectangle(m_cr.get(), 0, 0, 1, 1);
+        cairo_fill(m_cr.get());
+    }
     drawFills(content);
     drawRules(content);
     drawPictures(content);
@@ -159,7 +171,7 @@ void PdfWriter::page(const layout::PageContent& content) {
     addNavigation(content);
     cairo_tag_end(m_cr.get(), kPageTag);
     cairo_show_page(m_cr.get());
-    check("write page");
+    check();
 }
 
 void PdfWriter::finish() {
@@ -177,14 +189,15 @@ void PdfWriter::finish() {
     if (!written || !closed)
         throw std::runtime_error("cannot write the PDF file " + m_file.string() + ": " +
                                  std::strerror(errno));
+    if (!m_language.empty()) setDocumentLanguage(m_file, m_language);
 }
 
-void PdfWriter::check(const char* doing) {
+void PdfWriter::check() {
     cairo_status_t status = cairo_surface_status(m_surface.get());
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_status(m_cr.get());
     if (status != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error(std::string("cannot ") + doing + " of the PDF file " +
-                                 m_file.string() + ": " + cairo_status_to_string(status));
+        throw std::runtime_error("cannot write the PDF file " + m_file.string() + ": " +
+                                 cairo_status_to_string(status));
 }
 
 void PdfWriter::drawFills(const layout::PageContent& content) {
@@ -244,8 +257,9 @@ void PdfWriter::drawTexts(const layout::PageContent& content) {
 
 void PdfWriter::drawText(const layout::TextPiece& piece) {
     cairo_t* cr = m_cr.get();
-    setColor(cr, piece.color);
     const double size = piece.font.size;
+    if (!(size > 0)) return;  // nothing to see, and cairo would fail at a font of no size
+    setColor(cr, piece.color);
     std::vector<cairo_glyph_t> glyphs;
     for (const fonts::GlyphRun& run : m_measure.shape(piece.text, piece.font)) {
         cairo_font_face_t* face = m_fonts.face(run.file, run.faceIndex, run.embolden);

@@ -20,8 +20,8 @@
 
 namespace quillet::engine::pdf {
 
-// The document information the PDF shows. An empty field is left out. The document language has
-// no place in what the PDF writer can set and is not written.
+// The document information the PDF shows. An empty field is left out. The language is a tag
+// ("en-US") that readers (and screen readers) take the text to be in.
 struct PdfInfo {
     std::u16string title;
     std::u16string author;
@@ -41,9 +41,11 @@ public:
     PdfWriter(const PdfWriter&) = delete;
     PdfWriter& operator=(const PdfWriter&) = delete;
 
-    // Draws the page and writes it out at once: memory does not grow with the number of pages
-    // beyond what the file's cross-references need. Throws std::runtime_error when cairo fails
-    // (the file could not be written, say); the writer is of no further use then.
+    // Draws the page and writes it out at once: what stays in memory per page is cairo's
+    // bookkeeping for the end of the file (about 1.5 KB: cross-references, outline, links and
+    // destinations). The pictures it shows must live until finish(). Throws
+    // std::runtime_error when cairo fails (the file could not be written, say); the writer is
+    // of no further use then.
     void page(const layout::PageContent& content) override;
 
     // Writes the fonts, the outline and the links between pages, and closes the file. Throws
@@ -61,12 +63,14 @@ private:
     void drawTexts(const layout::PageContent& content);
     void drawText(const layout::TextPiece& piece);
     void addNavigation(const layout::PageContent& content);
-    void check(const char* doing);
+    // Throws when cairo has failed, with its reason.
+    void check();
     // The name the PDF knows a destination by: cairo writes destination names as they are, so
     // each gets a short one of letters and digits.
     const std::string& destinationName(const std::u16string& name);
 
     std::filesystem::path m_file;
+    std::string m_language;
     fonts::TextMeasure& m_measure;
     std::unique_ptr<std::FILE, FileClose> m_out;
     bool m_writeFailed = false;
