@@ -10,6 +10,12 @@
 #include <variant>
 #include <vector>
 
+// Under LeakSanitizer: cairo keeps 768 bytes of each PDF that embeds a subset of a CFF-based
+// font (Noto CJK), and fontconfig its caches, until the process ends; no fault of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libcairo.so.2\nleak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv) {
     using namespace quillet::cli;
     quillet::i18n::useLanguage(quillet::i18n::chooseLanguage());

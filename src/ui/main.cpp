@@ -96,10 +96,10 @@ private:
 
 }  // namespace
 
-// Under LeakSanitizer: fontconfig keeps its caches until the process ends, which is no fault of
-// ours.
+// Under LeakSanitizer: fontconfig keeps its caches until the process ends, and cairo 768 bytes of
+// each PDF that embeds a subset of a CFF-based font (Noto CJK); no fault of ours.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libcairo.so.2\n";
 }
 
 int main(int argc, char* argv[]) {

@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,9 @@ struct Face {
     FcPattern* pattern = nullptr;
     FcFontSet* sorted = nullptr;  // made at the first character the font lacks
     std::unordered_map<char32_t, const Font*> fallback;
+    bool bold = false;  // asked for
+    // The fonts of the fallback that are lighter than bold: drawn bolder when bold is asked for.
+    std::unordered_set<const Font*> lighter;
     ~Face() {
         if (sorted) FcFontSetDestroy(sorted);
         if (pattern) FcPatternDestroy(pattern);
@@ -285,9 +289,13 @@ private:
             const bool eastAsian = isEastAsian(c);
             Face& face = eastAsian ? resolved.eastAsia : resolved.latin;
             const Font* font = fontFor(face, c);
+            // A font of the fallback is drawn bolder by its own weight; widths stay as measured.
+            const bool drawBolder = font == face.font
+                                        ? face.drawBolder
+                                        : face.bold && font && face.lighter.contains(font);
             if (runs.empty() || runs.back().font != font || runs.back().end != at ||
-                runs.back().embolden != face.embolden || runs.back().drawBolder != face.drawBolder)
-                runs.push_back({at, at, font, face.embolden, face.drawBolder, 0});
+                runs.back().embolden != face.embolden || runs.back().drawBolder != drawBolder)
+                runs.push_back({at, at, font, face.embolden, drawBolder, 0});
             runs.back().end = i;
             if (!font) runs.back().averageEms += eastAsian ? kEastAsianAdvance : kAverageAdvance;
         }
@@ -433,6 +441,7 @@ private:
         FcConfigSubstitute(m_config, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         face.pattern = pattern;
+        face.bold = request.bold;
         FcResult result = FcResultNoMatch;
         FcPattern* match = FcFontMatch(m_config, pattern, &result);
         if (!match) return;
@@ -463,8 +472,12 @@ private:
                 FcPattern* candidate = face.sorted->fonts[i];
                 FcCharSet* charset = nullptr;
                 if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &charset) == FcResultMatch &&
-                    FcCharSetHasChar(charset, c))
+                    FcCharSetHasChar(charset, c)) {
                     found = load(candidate);
+                    int weight = FC_WEIGHT_REGULAR;
+                    FcPatternGetInteger(candidate, FC_WEIGHT, 0, &weight);
+                    if (found && weight < FC_WEIGHT_DEMIBOLD) face.lighter.insert(found);
+                }
             }
         face.fallback.emplace(c, found);
         return found;

@@ -27,6 +27,30 @@ constexpr double kLineThickness = 0.055;
 // page size changes, so each page has its own.
 constexpr const char* kPageTag = "Part";
 
+// A copy of `image` (its pixels, and its JPEG file when it keeps one), which cairo takes for
+// another picture.
+CairoSurface standInFor(cairo_surface_t* image) {
+    CairoSurface copy(cairo_surface_create_similar_image(
+        image, cairo_image_surface_get_format(image), cairo_image_surface_get_width(image),
+        cairo_image_surface_get_height(image)));
+    CairoContext cr(cairo_create(copy.get()));
+    cairo_set_source_surface(cr.get(), image, 0, 0);
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr.get());
+    cr.reset();
+    cairo_surface_flush(copy.get());
+    const unsigned char* jpeg = nullptr;
+    unsigned long length = 0;
+    cairo_surface_get_mime_data(image, CAIRO_MIME_TYPE_JPEG, &jpeg, &length);
+    if (jpeg) {
+        auto* bytes = new std::string(reinterpret_cast<const char*>(jpeg), length);
+        cairo_surface_set_mime_data(
+            copy.get(), CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(bytes->data()),
+            bytes->size(), [](void* held) { delete static_cast<std::string*>(held); }, bytes);
+    }
+    return copy;
+}
+
 void setColor(cairo_t* cr, int color) {
     if (color == kAutoColor || color < 0) color = 0;  // automatic text and lines are black
     cairo_set_source_rgb(cr, (color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0,
@@ -234,12 +258,21 @@ void PdfWriter::drawRules(const layout::PageContent& content) {
 
 void PdfWriter::drawPictures(const layout::PageContent& content) {
     cairo_t* cr = m_cr.get();
+    std::unordered_map<cairo_surface_t*, std::size_t> shown;  // on this page, by surface
+    // The stand-ins hold their pictures: past this many pictures they are let go.
+    constexpr std::size_t kMaxRepeatedPictures = 256;
+    if (m_repeats.size() > kMaxRepeatedPictures) m_repeats.clear();
     for (const layout::PicturePiece& piece : content.pictures) {
         if (!piece.picture || piece.width <= 0 || piece.height <= 0) continue;
         cairo_surface_t* image = m_pictures.surface(*piece.picture);
         if (!image) continue;  // a picture that cannot be read leaves its box empty
         const int width = cairo_image_surface_get_width(image);
         const int height = cairo_image_surface_get_height(image);
+        if (const std::size_t repeat = shown[image]++; repeat > 0) {
+            auto& standIns = m_repeats[image];
+            while (standIns.size() < repeat) standIns.push_back(standInFor(image));
+            image = standIns[repeat - 1].get();
+        }
         cairo_save(cr);
         cairo_translate(cr, piece.x, piece.y);
         cairo_scale(cr, piece.width / width, piece.height / height);

@@ -78,6 +78,9 @@ private:
     CairoContext m_cr;
     FontFaces m_fonts;
     PictureSurfaces m_pictures;
+    // Stand-ins for a picture shown more than once on a page: the k-th repeat on any page is
+    // drawn from the k-th stand-in, since cairo lists one surface twice in a page's resources.
+    std::unordered_map<cairo_surface_t*, std::vector<CairoSurface>> m_repeats;
     // The open items of the outline: their levels and cairo's ids, the deepest last.
     std::vector<std::pair<int, int>> m_outlineParents;
     std::unordered_map<std::u16string, std::string> m_destinationNames;
