@@ -73,7 +73,8 @@ std::u16string trimmed(const std::u16string& text) {
 // One node of the index being built: an entry, its own page numbers and its sub-entries.
 struct IndexNode {
     IndexLevel level;
-    std::set<int> pages;
+    // Its page numbers, each with the bookmark the number links to (empty for none).
+    std::map<int, std::u16string> pages;
     std::vector<IndexNode> children;
     // The children by their text's collation key, while the index is gathered: a help file's
     // index may hold tens of thousands of keywords at one level.
@@ -344,6 +345,31 @@ void updateIndex(DocumentModel& model, const Field& field) {
     StyleSheet& sheet = model.styles();
     const IndexCollator collator(indexSortingLanguage(sheet));
     // The entries with their pages: `pages` by mark, or none while the entries are placed.
+    // The bookmark each mark stands in (a heading's), which its page number links to.
+    std::vector<std::u16string> targets(marks.size());
+    {
+        std::vector<const Bookmark*> bookmarks;
+        for (const auto& b : body.bookmarks())
+            if (!b->name.empty()) bookmarks.push_back(b.get());
+        std::sort(bookmarks.begin(), bookmarks.end(),
+                  [](const Bookmark* a, const Bookmark* b) { return a->start < b->start; });
+        for (std::size_t k = 0; k < marks.size(); ++k) {
+            const int at = marks[k].field->start;
+            auto after =
+                std::upper_bound(bookmarks.begin(), bookmarks.end(), at,
+                                 [](int pos, const Bookmark* b) { return pos < b->start; });
+            // The nearest few that start before the mark: one that holds it, or one that starts
+            // in its paragraph (a heading's bookmark may end before the marks after its text).
+            const int paragraphStart = body.paragraphStart(body.paragraphAt(at));
+            for (int tries = 0; tries < 4 && after != bookmarks.begin(); ++tries) {
+                const Bookmark* b = *--after;
+                if (b->end > at || b->start >= paragraphStart) {
+                    targets[k] = b->name;
+                    break;
+                }
+            }
+        }
+    }
     const auto entries = [&](const std::vector<int>& pages) {
         IndexNode root;
         for (std::size_t k = 0; k < marks.size(); ++k) {
@@ -354,7 +380,7 @@ void updateIndex(DocumentModel& model, const Field& field) {
                 if (added) node->children.push_back(IndexNode{l, {}, {}, {}});
                 node = &node->children[at->second];
             }
-            if (node != &root && k < pages.size()) node->pages.insert(pages[k]);
+            if (node != &root && k < pages.size()) node->pages.emplace(pages[k], targets[k]);
         }
         sortNodes(root.children, collator);
         return std::move(root.children);
@@ -373,7 +399,20 @@ void updateIndex(DocumentModel& model, const Field& field) {
         };
         const auto emit = [&](const auto& self, const IndexNode& node, int depth) -> void {
             std::u16string line = node.level.text;
-            for (int page : node.pages) line += u", " + number(page);
+            for (const auto& [page, target] : node.pages) {
+                line += u", ";
+                const std::u16string shown = number(page);
+                if (!target.empty()) {
+                    // The number links to the place it counts, for readers of the PDF and the
+                    // document on screen.
+                    Hyperlink link;
+                    link.start = static_cast<int>(result.text.size() + line.size());
+                    link.end = link.start + static_cast<int>(shown.size());
+                    link.subAddress = target;
+                    result.hyperlinks.push_back(std::move(link));
+                }
+                line += shown;
+            }
             paragraph(line, kStyleIndex1 - std::min(depth, 8));
             for (const IndexNode& child : node.children) self(self, child, depth + 1);
         };

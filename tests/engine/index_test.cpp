@@ -203,6 +203,30 @@ TEST_F(IndexTest, MarksAndAnIndexOfSortedEntriesWithPageNumbers) {
     EXPECT_EQ(indexParagraphs(), expected);
 }
 
+TEST_F(IndexTest, EachPageNumberLinksToTheBookmarkItsMarkStandsIn) {
+    chapter(u"Getting started", {u"setup"}, false);
+    chapter(u"Printing", {u"printing", u"setup"}, true);
+    // The headings' bookmarks, as a table of contents gives them.
+    const auto& body = model().body();
+    for (const char16_t* name : {u"_Toc1", u"_Toc2"}) {
+        const std::u16string text = body.text(0, body.length());
+        const auto at = static_cast<int>(
+            text.find(name == std::u16string_view(u"_Toc1") ? u"Getting" : u"Printing"));
+        doc.at(u"Bookmarks").call(u"Add", {name, doc.at(u"Range", {at, at + 8})});
+    }
+    const Object end = doc.at(u"Content");
+    end.call(u"Collapse", {0});
+    doc.at(u"Indexes").call(u"Add", {named(u"Range", end)});
+    // "printing, 2" and "setup, 1, 2": three numbers, each a link to its heading.
+    std::vector<std::pair<std::u16string, std::u16string>> links;
+    for (const auto& h : body.hyperlinks())
+        links.emplace_back(body.text(h->start, h->end), h->subAddress);
+    const std::vector<std::pair<std::u16string, std::u16string>> expected = {
+        {u"2", u"_Toc2"}, {u"1", u"_Toc1"}, {u"2", u"_Toc2"}};
+    EXPECT_EQ(links, expected) << paragraphs();
+    expectConsistent();
+}
+
 TEST_F(IndexTest, AJapaneseDocumentsIndexIsSortedInJapanese) {
     // As the Word stage sets a Japanese help file's document up: English stays the Latin
     // language, Japanese is the East Asian one.
