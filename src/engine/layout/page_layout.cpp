@@ -837,6 +837,7 @@ private:
         if (!m_out.m_pages.empty()) ++m_number;
         m_out.m_pages.push_back({m_section, m_number});
         m_used = 0;
+        m_pendingAfter = 0;
         if (m_sink) {
             const PageSetup& setup = m_model.sections()[static_cast<std::size_t>(m_section)].page;
             OpenPage open;
@@ -867,9 +868,11 @@ private:
             const double needed = box.before + box.block.height + box.after + keptBelow;
             if (m_used + needed > m_textHeight + kSlack && needed <= m_textHeight) newPage();
         }
-        if (m_used > 0) m_used += box.before;
+        // Between two paragraphs stands the larger of the space after the first and the space
+        // before the second, as word processors set them; none at the top of a page.
+        if (m_used > 0) m_used += std::max(m_pendingAfter, box.before);
         placeLines(box.block.lines, 0);
-        m_used += box.after;
+        m_pendingAfter = box.after;
     }
 
     // Places lines whose tops count from `offset` below the current fill, each on the next page
@@ -950,7 +953,7 @@ private:
         double top = 0, after = 0;
         for (int index = 0; index < story->paragraphCount(); ++index) {
             const ParagraphBox box = layouter->layOut(index, width);
-            top += after + box.before;
+            top += std::max(after, box.before);
             block.append(box.block, 0, top);
             top += box.block.height;
             after = box.after;
@@ -1042,7 +1045,7 @@ private:
                 continue;
             }
             const ParagraphBox box = m_paragraphs.layOut(index, width);
-            top += after + box.before;
+            top += std::max(after, box.before);
             block.append(box.block, 0, top);
             top += box.block.height;
             after = box.after;
@@ -1109,6 +1112,9 @@ private:
     }
 
     void placeTable(int from, int to) {
+        // A table keeps the space after the paragraph before it.
+        if (m_used > 0) m_used += m_pendingAfter;
+        m_pendingAfter = 0;
         double dx = 0;
         if (m_sink) {
             if (const TableInfo* table = tableOf(from, 0); table && table->alignment) {
@@ -1195,6 +1201,7 @@ private:
     PageSink* m_sink;
     double m_textHeight = 648, m_textWidth = 432;
     double m_used = 0;
+    double m_pendingAfter = 0;  // the space after the last paragraph placed, not yet taken
     int m_number = 1;
     int m_section = 0;
     // Drawing: the pages not yet handed over, from page m_firstOpen on.
