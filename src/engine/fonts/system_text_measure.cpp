@@ -47,8 +47,9 @@ constexpr std::array<hb_feature_t, 3> kWordFeatures = {{
 // Past this many cached widths the width cache starts again: a bound on memory for a process
 // that reads page after page in ever new fonts.
 constexpr std::size_t kMaxCachedWidths = 1'000'000;
-// ... and past this many glyphs of shaped pieces (some 50 bytes each), the cache of shapes.
-constexpr std::size_t kMaxCachedGlyphs = 500'000;
+// ... and past this many glyphs of shaped pieces (some 50 bytes each), the cache of shapes:
+// enough for the words that recur page after page, small beside a conversion's other memory.
+constexpr std::size_t kMaxCachedGlyphs = 100'000;
 
 // One font file (or one face of a collection), shaped through HarfBuzz, immutable once made.
 struct Font {
