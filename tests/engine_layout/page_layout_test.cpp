@@ -284,6 +284,28 @@ TEST_F(Layout, DrawnPagesCarryTextFootersOutlineLinksAndTheirDestinations) {
     EXPECT_NEAR(middle->x, 90 + (432 - 36) / 2.0, 1e-6);
 }
 
+TEST_F(Layout, AJustifiedParagraphsLinesFillTheMeasureButItsLast) {
+    // 14 words of 6 characters and a space: 10 to the first line of 432 points, 4 to the last.
+    std::u16string text;
+    for (int i = 0; i < 14; ++i) text += u"word" + fromUtf8(std::to_string(10 + i)) + u" ";
+    const int start = paragraph(text);
+    doc.at(u"Range", {start, start}).at(u"ParagraphFormat").put(u"Alignment", 3);
+    RecordingSink sink;
+    engine::layout::drawPages(model(), m_measure, sink);
+    const auto& texts = sink.pages.at(0).texts;
+    const auto piece = [&](const std::u16string& w) {
+        for (const auto& t : texts)
+            if (t.text.starts_with(w)) return t;
+        ADD_FAILURE() << "no " << toUtf8(w);
+        return engine::layout::TextPiece{};
+    };
+    // The first line's last word ends at the right edge; the last line keeps its spaces.
+    EXPECT_NEAR(piece(u"word19").x + 6 * 6, 90 + 432, 1e-6);
+    EXPECT_DOUBLE_EQ(piece(u"word10").x, 90);
+    EXPECT_EQ(piece(u"word20").text, u"word20 word21 word22 word23 ");
+    EXPECT_DOUBLE_EQ(piece(u"word20").x, 90);
+}
+
 TEST(ListNumbers, ItemsCountByLevelAndShowTheirLevelsText) {
     engine::ListTable lists;
     engine::ListTemplate t;

@@ -531,6 +531,10 @@ private:
                                                  std::size_t to, double indent, double height,
                                                  bool first, int lineStart, int lineEnd) {
         auto out = std::make_shared<PageContent>();
+        // A justified paragraph's lines fill the measure, all but its last and those a break
+        // ends.
+        const bool justify = paint.alignment == 3 && to < m_text.size() && to > from &&
+                             m_text[to - 1] != kLineBreak && m_text[to - 1] != kPageBreak;
         // The baseline: below the tallest ascent, the deepest descent under it.
         double ascent = 0, descent = 0;
         for (auto run = runAt(from); run != m_runs.end() && run->from < to; ++run) {
@@ -614,6 +618,7 @@ private:
 
         // Centred and right-aligned lines move over by what their text leaves free.
         const double free = paint.right - contentEnd;
+        if (justify && free > 0) justifyLine(*out, firstItem, contentEnd, free);
         const double shift = free <= 0              ? 0
                              : paint.alignment == 1 ? free / 2
                              : paint.alignment == 2 ? free
@@ -649,6 +654,57 @@ private:
             out->pictures.empty() && out->destinations.empty() && out->outline.empty())
             return nullptr;
         return out;
+    }
+
+    // Spreads `free` over the spaces between the words of the line's text (the pieces from
+    // `firstItem`, whose visible text ends at `contentEnd`): each piece is cut after its spaces,
+    // and what stands right of a space moves over by its share.
+    void justifyLine(PageContent& out, std::size_t firstItem, double contentEnd, double free) {
+        std::vector<double> gaps;  // where each stretched space ends
+        std::vector<TextPiece> pieces(out.texts.begin(),
+                                      out.texts.begin() + static_cast<std::ptrdiff_t>(firstItem));
+        std::vector<TextPiece> words;
+        for (std::size_t i = firstItem; i < out.texts.size(); ++i) {
+            const TextPiece& piece = out.texts[i];
+            std::size_t start = 0;
+            double x = piece.x;
+            for (std::size_t k = 0; k < piece.text.size(); ++k) {
+                const bool endsWord = isSpace(piece.text[k]) &&
+                                      (k + 1 == piece.text.size() || !isSpace(piece.text[k + 1]));
+                if (!endsWord) continue;
+                TextPiece word = piece;
+                word.text = piece.text.substr(start, k + 1 - start);
+                word.x = x;
+                word.width = m_measure.width(word.text, piece.font);
+                x += word.width;
+                if (x < contentEnd - 0.01) gaps.push_back(x);
+                words.push_back(std::move(word));
+                start = k + 1;
+            }
+            if (start < piece.text.size()) {
+                TextPiece word = piece;
+                word.text = piece.text.substr(start);
+                word.x = x;
+                word.width = piece.x + piece.width - x;
+                words.push_back(std::move(word));
+            }
+        }
+        if (gaps.empty()) return;
+        const double share = free / static_cast<double>(gaps.size());
+        const auto shiftAt = [&](double x) {
+            const auto before = std::upper_bound(gaps.begin(), gaps.end(), x + 0.01);
+            return share * static_cast<double>(before - gaps.begin());
+        };
+        for (TextPiece& word : words) word.x += shiftAt(word.x);
+        pieces.insert(pieces.end(), std::make_move_iterator(words.begin()),
+                      std::make_move_iterator(words.end()));
+        out.texts = std::move(pieces);
+        for (auto& p : out.pictures) p.x += shiftAt(p.x);
+        for (auto& l : out.links) {
+            const double right = l.x + l.width + shiftAt(l.x + l.width - 0.02);
+            l.x += shiftAt(l.x);
+            l.width = right - l.x;
+        }
     }
 
     // A link area over [x, x + width) for the character at `at`, when a hyperlink holds it;
