@@ -4,6 +4,7 @@
 // this process shows one line per running conversion and a summary at the end.
 #include "cli/commands.h"
 #include "cli/stop_signals.h"
+#include "cli/terminal.h"
 #include "platform/ascii.h"
 
 #include <fcntl.h>
@@ -50,6 +51,7 @@ struct Conversion {
     std::string stage;  // "unpack", "distill", "document", "save"
     std::string caption;
     bool stopSent = false;
+    bool errorReported = false;  // the conversion's own error event came
 };
 
 bool isHelpFileName(const fs::path& path) {
@@ -107,8 +109,8 @@ void nameOutputs(std::vector<Conversion>& all, const ConvertArgs& args) {
 
 // Starts `c`'s conversion: this program again, converting one help file.
 void start(Conversion& c, const ConvertArgs& args) {
-    std::vector<std::string> words = {"quillet",         "convert",        c.input.string(), "-o",
-                                      c.output.string(), "--json-progress"};
+    std::vector<std::string> words = {"quillet", "convert",         c.input.string(),
+                                      "-o",      c.output.string(), "--json-progress"};
     words.insert(words.end(), args.passedOn.begin(), args.passedOn.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -141,22 +143,45 @@ void start(Conversion& c, const ConvertArgs& args) {
     c.result = Result::Running;
 }
 
-// Takes a line of the child's standard error: progress, or a message.
-void takeLine(Conversion& c, const std::string& line) {
+// One JSON event line on standard error, naming the help file it is about.
+void emitEvent(nlohmann::json event, const Conversion& c) {
+    event["file"] = c.input.string();
+    std::cerr << event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
+}
+
+// With --json-progress, the error event of a conversion that failed without reporting one.
+void emitError(const Conversion& c, const std::string& message) {
+    nlohmann::json event = {{"event", "error"},
+                            {"stage", c.stage.empty() ? "start" : c.stage},
+                            {"percent", c.percent},
+                            {"message", message}};
+    if (!c.output.empty()) event["output"] = c.output.string();
+    emitEvent(std::move(event), c);
+}
+
+// Takes a line of the child's standard error: an event, or a message. With --json-progress the
+// events go on, each naming its help file.
+void takeLine(Conversion& c, const std::string& line, bool json) {
     if (line.starts_with("{")) {
-        const nlohmann::json report = nlohmann::json::parse(line, nullptr, false);
-        if (report.is_object() && report.contains("percent")) {
+        nlohmann::json report = nlohmann::json::parse(line, nullptr, false);
+        if (report.is_object() && report.contains("event")) {
             c.percent = report.value("percent", c.percent);
             const std::string message = report.value("message", std::string());
-            if (!message.empty()) c.caption = message;
             c.stage = report.value("stage", c.stage);
+            if (report["event"] == "error") {
+                c.lastMessage = message;
+                c.errorReported = true;
+            } else if (!message.empty()) {
+                c.caption = message;
+            }
+            if (json) emitEvent(std::move(report), c);
             return;
         }
     }
     if (!line.empty()) c.lastMessage = line;
 }
 
-void readFrom(Conversion& c) {
+void readFrom(Conversion& c, bool json) {
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(c.errorPipe, buffer, sizeof buffer);
@@ -165,7 +190,7 @@ void readFrom(Conversion& c) {
     }
     std::size_t newline = 0;
     while ((newline = c.pending.find('\n')) != std::string::npos) {
-        takeLine(c, c.pending.substr(0, newline));
+        takeLine(c, c.pending.substr(0, newline), json);
         c.pending.erase(0, newline + 1);
     }
 }
@@ -179,13 +204,17 @@ std::string reasonOf(const Conversion& c, int status) {
     return reason;
 }
 
-// The display: on a terminal, a line per running conversion below the finished ones, redrawn;
-// otherwise a line when a conversion enters a stage (unpack, distill, document, save) or ends.
+// The display: on a terminal, a line per running conversion below the finished ones, redrawn and
+// fitted to the terminal's width; otherwise a line when a conversion enters a stage (unpack,
+// distill, document, save) or ends. With --quiet only failures; with --json-progress the
+// conversions' events instead, each naming its help file.
 class Display {
 public:
-    explicit Display(std::vector<Conversion>& all) : m_all(all) {}
+    Display(std::vector<Conversion>& all, const ConvertArgs& args)
+        : m_all(all), m_json(args.jsonProgress), m_quiet(args.verbosity == Verbosity::Quiet) {}
 
     void update() {
+        if (m_json || m_quiet) return;
         if (!m_terminal) {
             for (const Conversion& c : m_all) {
                 if (c.result != Result::Running || c.stage.empty() || c.stage == "start") continue;
@@ -196,21 +225,17 @@ public:
             }
             return;
         }
+        const int columns = std::max(terminalColumns() - 1, 1);
         std::string block;
         int lines = 0;
         for (const Conversion& c : m_all) {
             if (c.result != Result::Running) continue;
-            std::string line = "[" + std::to_string(c.percent) + "%] " + name(c) + " " + c.caption;
-            if (line.size() > kWidth) {
-                // Cut at a character's first byte.
-                std::size_t cut = kWidth;
-                while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-                line.resize(cut);
-            }
-            block += line + "\x1b[K\n";
+            const std::string line =
+                "[" + std::to_string(c.percent) + "%] " + name(c) + " " + c.caption;
+            block += fitColumns(line, columns) + "\x1b[K\n";
             ++lines;
         }
-        if (block == m_block && lines == m_drawn) return;
+        if (block == m_block && lines == m_drawn && !terminalResized()) return;
         clear();
         m_block = block;
         m_drawn = lines;
@@ -218,28 +243,37 @@ public:
     }
 
     void finished(const Conversion& c) {
+        if (m_json) {
+            if (c.result == Result::Failed && !c.errorReported) emitError(c, c.reason);
+            if (c.result == Result::Cancelled && !c.errorReported) emitError(c, "cancelled");
+            return;
+        }
         clear();
-        if (c.result == Result::Converted)
+        if (c.result == Result::Converted && !m_quiet)
             std::cerr << "converted " << name(c) << " -> " << c.output.string() << '\n';
         else if (c.result == Result::Failed)
             std::cerr << "failed " << name(c) << ": " << c.reason << '\n';
-        else
+        else if (c.result == Result::Cancelled && !m_quiet)
             std::cerr << "cancelled " << name(c) << '\n';
         update();
     }
 
     void clear() {
-        if (!m_terminal) return;
+        if (!m_terminal || m_json || m_quiet) return;
         for (; m_drawn > 0; --m_drawn) std::cerr << "\x1b[1A\x1b[2K";
         std::cerr << "\r";
         m_block.clear();
     }
 
+    // The closing summary, unless only failures are to be said (they were) or events.
+    bool summarises() const { return !m_json && !m_quiet; }
+
 private:
     static std::string name(const Conversion& c) { return c.input.filename().string(); }
     std::vector<Conversion>& m_all;
+    bool m_json;
+    bool m_quiet;
     bool m_terminal = ::isatty(STDERR_FILENO) == 1;
-    static constexpr std::size_t kWidth = 100;  // bytes of a running conversion's line
     int m_drawn = 0;
     std::string m_block;  // the lines drawn
     std::map<const Conversion*, std::string> m_shown;
@@ -252,6 +286,11 @@ int runBatch(const ConvertArgs& args) {
     nameOutputs(all, args);
     if (!args.outputFolder.empty()) {
         std::error_code ec;
+        if (!args.makeFolder && !fs::is_directory(args.outputFolder, ec)) {
+            std::cerr << "quillet convert: cannot write into " << args.outputFolder
+                      << ": there is no such folder (--mkdir creates it)\n";
+            return kExitFailure;
+        }
         fs::create_directories(args.outputFolder, ec);
         if (ec) {
             std::cerr << "quillet convert: cannot create " << args.outputFolder << ": "
@@ -263,7 +302,7 @@ int runBatch(const ConvertArgs& args) {
         args.jobs != 0 ? args.jobs : std::max(1u, std::thread::hardware_concurrency());
 
     const StopSignals stopSignals;
-    Display display(all);
+    Display display(all, args);
     for (const Conversion& c : all)
         if (c.result == Result::Failed) display.finished(c);
     std::size_t next = 0;
@@ -300,11 +339,11 @@ int runBatch(const ConvertArgs& args) {
         ::poll(watched.data(), watched.size(), 200);
         for (Conversion& c : all) {
             if (c.result != Result::Running) continue;
-            readFrom(c);
+            readFrom(c, args.jsonProgress);
             int status = 0;
             if (::waitpid(c.pid, &status, WNOHANG) != c.pid) continue;
-            readFrom(c);
-            if (!c.pending.empty()) takeLine(c, c.pending);
+            readFrom(c, args.jsonProgress);
+            if (!c.pending.empty()) takeLine(c, c.pending, args.jsonProgress);
             ::close(c.errorPipe);
             const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             if (code == kExitOk) {
@@ -327,11 +366,13 @@ int runBatch(const ConvertArgs& args) {
         failed += c.result == Result::Failed;
         cancelled += c.result == Result::Cancelled;
     }
-    std::cerr << converted << " converted, " << failed << " failed, " << cancelled
-              << " cancelled\n";
-    for (const Conversion& c : all)
-        if (c.result == Result::Failed)
-            std::cerr << "  failed: " << c.input.string() << ": " << c.reason << '\n';
+    if (display.summarises()) {
+        std::cerr << converted << " converted, " << failed << " failed, " << cancelled
+                  << " cancelled\n";
+        for (const Conversion& c : all)
+            if (c.result == Result::Failed)
+                std::cerr << "  failed: " << c.input.string() << ": " << c.reason << '\n';
+    }
     if (StopSignals::requested()) return kExitCancelled;
     return failed > 0 ? kExitFailure : kExitOk;
 }

@@ -274,10 +274,11 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
 
     command.add_option("FILE.chm", args.inputs, "the compiled help files, or folders of them")
         ->required();
-    addValue(command, "-o,--output", "OUT.docx|OUT.doc|OUT.pdf", "the document to write",
+    addValue(command, "-o,--output", "OUT.docx|OUT.doc|OUT.pdf",
+             "the document to write; - for standard output (as --format says)",
              [&args](const std::string& value) {
-                 if (!isOutputName(value))
-                     throw Refusal{"a file name ending in .docx, .doc or .pdf", {}};
+                 if (value != kStandardOutput && !isOutputName(value))
+                     throw Refusal{"a file name ending in .docx, .doc or .pdf, or -", {}};
                  args.output = value;
              })
         ->default_str("FILE.docx");
@@ -374,15 +375,22 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
                  args.jobs = static_cast<unsigned>(*jobs);
              })
         ->default_str("the number of cores");
-    addValue(command, "--format", "docx|doc|pdf", "with several help files: what to write",
+    addValue(command, "--format", "docx|doc|pdf", "with several help files, or -o -: what to write",
              [&args](const std::string& value) {
                  if (value != "docx" && value != "doc" && value != "pdf")
                      throw Refusal{"docx, doc or pdf", {}};
                  args.outputFormat = value;
              })
         ->default_str(args.outputFormat);
+    command.add_flag("--mkdir", args.makeFolder,
+                     "create the folder of -o or -O when it does not exist");
+    command.add_flag_callback(
+        "-q,--quiet", [&args] { args.verbosity = Verbosity::Quiet; }, "say nothing but errors");
+    command.add_flag_callback(
+        "-v,--verbose", [&args] { args.verbosity = Verbosity::Verbose; },
+        "a line whenever the progress text changes");
     command.add_flag("--json-progress", args.jsonProgress,
-                     "report progress as JSON lines (stage, percent, message) on standard error");
+                     "report start, progress, done and error as JSON lines on standard error");
     command.add_flag("--open", args.open, "open the document when done");
     command.add_flag("--timings", args.timings,
                      "print each stage's wall time and the peak memory to standard error");
@@ -444,11 +452,13 @@ std::string synopsis(const CLI::App& command) {
     for (const CLI::Option* o :
          command.get_options([](const CLI::Option* o) { return o->get_positional(); }))
         line += (line.empty() ? "" : " ") + o->get_name(true);
-    const std::vector<const CLI::Option*> options = optionsOf(command);
+    std::vector<const CLI::Option*> options = optionsOf(command);
+    std::erase(options, command.get_help_ptr());
     constexpr std::size_t kListed = 4;
     bool rest = false;
     for (const CLI::Option* o : options) {
-        if (options.size() <= kListed || !o->get_snames().empty())
+        // Among many, those with a short name and a value.
+        if (options.size() <= kListed || (!o->get_snames().empty() && !o->get_type_name().empty()))
             line += " [" + optionName(*o, true) + "]";
         else
             rest = true;
@@ -457,12 +467,33 @@ std::string synopsis(const CLI::App& command) {
 }
 
 // What a command's usage error ends with.
-std::string usageLine(const CLI::App& command) {
-    const std::string program = command.get_parent()->get_name();
-    const std::string line =
-        "usage: " + program + " " + command.get_name() + " " + synopsis(command);
-    if (!line.ends_with("[options]")) return line + "\n";
-    return line + "  (" + program + " --help lists them)\n";
+std::string seeHelp(const CLI::App& command) {
+    const CLI::App* parent = command.get_parent();
+    return "see " + (parent ? parent->get_name() + " " : "") + command.get_name() + " --help\n";
+}
+
+// One command's options, with their defaults.
+void optionRows(std::ostream& out, const CLI::App& command) {
+    const std::vector<const CLI::Option*> options = optionsOf(command);
+    bool defaults = false;
+    for (const CLI::Option* o : options) defaults |= !o->get_default_str().empty();
+    out << "\nOptions of " << command.get_name()
+        << (defaults ? " (defaults in brackets):\n" : ":\n");
+    for (const CLI::Option* o : options) {
+        const std::string byDefault = o->get_default_str();
+        helpRow(out, optionName(*o),
+                o->get_description() + (byDefault.empty() ? "" : " [" + byDefault + "]"));
+    }
+}
+
+// `quillet COMMAND --help`: the command's synopsis, what it does and its options.
+std::string commandHelp(const CLI::App& command) {
+    std::ostringstream out;
+    out << "Usage: " << command.get_parent()->get_name() << " " << command.get_name() << " "
+        << synopsis(command) << "\n\n"
+        << command.get_description() << "\n";
+    optionRows(out, command);
+    return out.str();
 }
 
 // The whole help of the program from its declarations: the commands with their synopses, each
@@ -482,18 +513,7 @@ public:
         for (const CLI::App* command : commands)
             helpRow(out, command->get_name() + " " + synopsis(*command),
                     command->get_description());
-        for (const CLI::App* command : commands) {
-            const std::vector<const CLI::Option*> options = optionsOf(*command);
-            bool defaults = false;
-            for (const CLI::Option* o : options) defaults |= !o->get_default_str().empty();
-            out << "\nOptions of " << command->get_name()
-                << (defaults ? " (defaults in brackets):\n" : ":\n");
-            for (const CLI::Option* o : options) {
-                const std::string byDefault = o->get_default_str();
-                helpRow(out, optionName(*o),
-                        o->get_description() + (byDefault.empty() ? "" : " [" + byDefault + "]"));
-            }
-        }
+        for (const CLI::App* command : commands) optionRows(out, *command);
         out << "\nOptions:\n";
         for (const CLI::Option* o : optionsOf(*app))
             helpRow(out, optionName(*o), o->get_description());
@@ -509,22 +529,28 @@ public:
 bool batchOnly(const CLI::Option& option) {
     return option.check_lname("output-folder") || option.check_lname("jobs") ||
            option.check_lname("format") || option.check_lname("output") ||
-           option.check_lname("open") || option.get_positional();
+           option.check_lname("open") || option.check_lname("quiet") ||
+           option.check_lname("verbose") || option.get_positional();
 }
 
 // Fills in what the options left open: single or batch, the output's name, the passed-on
 // options. A batch given -o or --open is a usage error.
 CommandLine finishConvert(const CLI::App& command, ConvertArgs& convert) {
     const auto usage = [&](const std::string& message) {
-        return UsageError{"quillet convert: " + message + "\n" + usageLine(command)};
+        return UsageError{"quillet convert: " + message + "\n" + seeHelp(command)};
     };
     convert.input = convert.inputs.front();
     std::error_code ec;
     convert.batch = convert.inputs.size() > 1 || !convert.outputFolder.empty() ||
                     std::filesystem::is_directory(convert.input, ec);
     if (!convert.batch) {
-        if (command.count("--format") > 0 || command.count("--jobs") > 0)
-            return usage("--format and -j are for several help files; name the document with -o");
+        const bool toStandardOutput = convert.output == kStandardOutput;
+        if (command.count("--jobs") > 0 || (command.count("--format") > 0 && !toStandardOutput))
+            return usage(
+                "--format and -j are for several help files or -o -; name the document "
+                "with -o");
+        if (toStandardOutput && convert.open)
+            return usage("--open needs a document in a file, not on standard output");
         if (convert.output.empty())
             convert.output =
                 std::filesystem::path(convert.input).replace_extension(".docx").string();
@@ -573,14 +599,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     declareContents(app, contents);
     declareDistill(app, distill);
     declareConvert(app, convert);
-    // Only the program has --help: a command's usage error points there.
-    for (CLI::App* command : commandsOf(app)) command->set_help_flag();
+    for (CLI::App* command : commandsOf(app))
+        command->set_help_flag("-h,--help", "show this command's help and exit");
 
     std::vector<std::string> reversed = joinHintFormats(args);
     std::reverse(reversed.begin(), reversed.end());  // CLI11 takes its arguments last first
     try {
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
+        for (const CLI::App* command : commandsOf(app))
+            if (command->count() > 0) return ShowHelp{commandHelp(*command)};
         return ShowHelp{app.help()};
     } catch (const CLI::CallForVersion& version) {
         return ShowVersion{std::string(version.what()) + "\n"};
@@ -593,12 +621,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             const std::string message =
                 extra.empty() ? error.what() : "unexpected argument '" + extra.front() + "'";
             return UsageError{"quillet " + command->get_name() + ": " + message + "\n" +
-                              usageLine(*command)};
+                              seeHelp(*command)};
         }
         const std::vector<std::string> extra = app.remaining();
         if (extra.empty()) return UsageError{app.help()};
-        return UsageError{"quillet: unknown option or command '" + extra.front() + "'\n\n" +
-                          app.help()};
+        return UsageError{"quillet: unknown option or command '" + extra.front() + "'\n" +
+                          seeHelp(app)};
     }
 
     if (app.got_subcommand("info")) return info;

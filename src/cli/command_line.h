@@ -48,11 +48,18 @@ struct DistillArgs {
     std::size_t holdLimit = WorkingFiles::kDefaultHoldLimit;     // bytes of pages held
 };
 
+// How much a conversion says on standard error: errors only; a progress bar on a terminal and a
+// line per stage elsewhere; or a line whenever the progress text changes.
+enum class Verbosity { Quiet, Normal, Verbose };
+
+// `-o -`: the document goes to standard output.
+inline constexpr const char* kStandardOutput = "-";
+
 // quillet convert FILE.chm... [-o OUT.docx|OUT.doc|OUT.pdf] [-O DIR] [-j N] [options]
 struct ConvertArgs {
     std::string input;                // the first help file or folder given
     std::vector<std::string> inputs;  // every one, in order
-    std::string output;               // as given, else the input's name ending in .docx
+    std::string output;  // as given ("-": standard output), else the input's name in .docx
     // Several help files, a folder of them, or -O: each is converted into its own document
     // by a quillet convert of its own, `jobs` at a time, into `outputFolder` (empty: beside each
     // help file), as `outputFormat` ("docx", "doc" or "pdf").
@@ -62,7 +69,10 @@ struct ConvertArgs {
     unsigned jobs = 0;  // 0: as many as the machine has cores
     // The options given, as each single conversion of a batch takes them again.
     std::vector<std::string> passedOn;
-    bool jsonProgress = false;  // a JSON line per progress report on standard error
+    // JSON lines on standard error: start, progress, done and error events.
+    bool jsonProgress = false;
+    Verbosity verbosity = Verbosity::Normal;
+    bool makeFolder = false;  // --mkdir: create the output's folder when it is missing
     std::optional<std::string> title;
     int codePage = 0;  // of the language given; 0: none given
     std::uint64_t maxSize = 0;
@@ -78,7 +88,7 @@ struct ConvertArgs {
     TDocPDFSettings settings;
 };
 
-// `quillet --help`: the text for standard output.
+// `quillet --help` or `quillet COMMAND --help`: the text for standard output.
 struct ShowHelp {
     std::string text;
 };
@@ -89,7 +99,7 @@ struct ShowVersion {
 };
 
 // A command line that is not one: what to print on standard error. The first line names the
-// option or argument at fault; a usage line of the command follows.
+// option or argument at fault; a line pointing to the help follows.
 struct UsageError {
     std::string message;
 };

@@ -5,6 +5,7 @@
 
 #include "cli/staged_output.h"
 #include "cli/stop_signals.h"
+#include "cli/terminal.h"
 #include "engine/doc_export.h"
 #include "engine/html/web_page_reader.h"
 #include "engine/layout/page_layout.h"
@@ -14,6 +15,7 @@
 #include "job/output_word.h"
 #include "platform/file_in_use.h"
 #include "platform/process.h"
+#include "platform/temp_files.h"
 #include "platform/translation.h"
 #include "platform/utf.h"
 #include "text/code_pages.h"
@@ -24,9 +26,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <mutex>
@@ -54,7 +59,7 @@ public:
         static const std::pair<std::u16string, std::string_view> kStages[] = {
             {tr16(QT_TRANSLATE_NOOP("quillet", "Decompiling...")), "unpack"},
             {tr16(QT_TRANSLATE_NOOP("quillet", "Analyzing...")), "distill"},
-            {tr16(QT_TRANSLATE_NOOP("quillet", "Launching Word...")), "document"},
+            {tr16(QT_TRANSLATE_NOOP("quillet", "Starting the document engine...")), "document"},
             {tr16(QT_TRANSLATE_NOOP("quillet", "保存文档...")), "save"},
         };
         for (const auto& [opening, stage] : kStages)
@@ -90,25 +95,36 @@ private:
     std::vector<std::pair<std::string_view, Clock::time_point>> m_stages;
 };
 
-// The progress window on the terminal: one redrawn line on a terminal, else a line per new text.
+// The progress window on the terminal. A bar redrawn on one line fitted to the terminal's width;
+// off a terminal a line per stage; with --verbose a line whenever the text changes; with --quiet
+// nothing. With --json-progress a JSON line per event instead: start, progress (when the stage,
+// the percentage or the text changes), done and error.
 class TerminalProgress : public ProgressGauge, public TextLine {
 public:
-    TerminalProgress(StageClock& clock, bool json) : m_clock(clock), m_json(json) {}
+    TerminalProgress(StageClock& clock, bool json, Verbosity verbosity)
+        : m_clock(clock), m_json(json), m_verbosity(verbosity) {}
     void setProgress(int position) override {
         m_position = position;
-        draw();
+        if (m_json)
+            report();
+        else
+            draw();
     }
     void setCaption(const std::u16string& caption) override {
+        const std::string_view stageBefore = m_clock.stage();
         m_clock.caption(caption);
         const bool changed = caption != m_caption;
         m_caption = caption;
         if (changed) m_note.clear();
-        if (m_json)
+        if (m_json) {
             report();
-        else if (m_terminal)
+        } else if (m_bar) {
             draw();
-        else if (changed && !caption.empty())
-            std::cerr << "[" << m_position << "%] " << toUtf8(caption) << std::endl;
+        } else if (!caption.empty() && m_verbosity != Verbosity::Quiet) {
+            // A line per new stage, or with --verbose per new text.
+            if (m_verbosity == Verbosity::Verbose ? changed : m_clock.stage() != stageBefore)
+                std::cerr << "[" << m_position << "%] " << toUtf8(caption) << std::endl;
+        }
     }
     // A word on the current stage after its caption, such as how long an outside program has
     // been at work; the next caption clears it.
@@ -116,52 +132,114 @@ public:
         m_note = note;
         if (m_json)
             report();
-        else if (m_terminal)
+        else if (m_bar)
             draw();
-        else
+        else if (m_verbosity != Verbosity::Quiet)
             std::cerr << "[" << m_position << "%] " << toUtf8(m_caption) << " " << note
                       << std::endl;
     }
-    void finish() {
-        if (m_terminal && m_drawn) std::cerr << std::endl;
+    // The events that open and close a run, for --json-progress.
+    void started(const std::string& output) { event("start", toUtf8(m_caption), output); }
+    void done(const std::string& message, const std::string& output) {
+        event("done", message, output, 100);
     }
+    void failed(const std::string& message) { event("error", message, m_output); }
+    // Redraws the bar when the terminal's width changed.
+    void redrawIfResized() {
+        if (m_bar && m_drawn && terminalResized()) draw();
+    }
+    // Takes the bar off its line, so that a message can be written there; the next report draws
+    // it again.
+    void clear() {
+        if (m_bar && m_drawn) std::cerr << "\r\x1b[K" << std::flush;
+        m_drawn = false;
+    }
+    void finish() { clear(); }
+    bool json() const { return m_json; }
 
 private:
-    // One JSON line per report that says something new: {"stage", "percent", "message"}.
+    void event(const char* name, const std::string& message, const std::string& output,
+               std::optional<int> percent = std::nullopt) {
+        if (!m_json) return;
+        if (!output.empty()) m_output = output;
+        nlohmann::json line = {{"event", name},
+                               {"stage", std::string(m_clock.stage())},
+                               {"percent", percent.value_or(m_position)},
+                               {"message", message}};
+        if (!m_output.empty()) line["output"] = m_output;
+        std::cerr << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                  << std::endl;
+    }
+    // A progress event when it says something new.
     void report() {
         std::string message = toUtf8(m_caption);
         if (!m_note.empty()) message += " " + m_note;
         if (message == m_reported && m_position == m_reportedPosition) return;
         m_reported = message;
         m_reportedPosition = m_position;
-        const nlohmann::json line = {
-            {"stage", std::string(m_clock.stage())}, {"percent", m_position}, {"message", message}};
-        std::cerr << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-                  << std::endl;
+        event("progress", message, {});
     }
     void draw() {
-        if (!m_terminal) return;
-        constexpr int kWidth = 30;
-        const int filled = std::clamp(m_position, 0, 100) * kWidth / 100;
-        std::string line = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
-                           std::string(static_cast<std::size_t>(kWidth - filled), ' ') + "] " +
-                           std::to_string(m_position) + "% " + toUtf8(m_caption);
+        if (!m_bar) return;
+        const int columns = terminalColumns();
+        constexpr int kBarWidth = 30;
+        const int barWidth = std::min(kBarWidth, std::max(columns - 20, 0));
+        const int filled = std::clamp(m_position, 0, 100) * barWidth / 100;
+        std::string line;
+        if (barWidth > 0)
+            line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                   std::string(static_cast<std::size_t>(barWidth - filled), ' ') + "] ";
+        line += std::to_string(m_position) + "% " + toUtf8(m_caption);
         if (!m_note.empty()) line += " " + m_note;
-        if (line.size() < m_lastLength) line += std::string(m_lastLength - line.size(), ' ');
-        m_lastLength = line.size();
-        std::cerr << line << std::flush;
+        // One column short of the width: a line that reaches the last column wraps on some
+        // terminals.
+        std::cerr << "\r" << fitColumns(line, std::max(columns - 1, 1)) << "\x1b[K" << std::flush;
         m_drawn = true;
     }
     StageClock& m_clock;
     bool m_json;
-    bool m_terminal = !m_json && stderrIsTerminal();
+    Verbosity m_verbosity;
+    bool m_bar = !m_json && m_verbosity == Verbosity::Normal && stderrIsTerminal();
     bool m_drawn = false;
     int m_position = 0;
     std::u16string m_caption;
     std::string m_note;
-    std::size_t m_lastLength = 0;
+    std::string m_output;
     std::string m_reported;
     int m_reportedPosition = -1;
+};
+
+// The job's messages on standard error, below the progress bar's line; with --quiet errors
+// only, with --json-progress an error as its event.
+class ConvertUserInterface : public TerminalUserInterface {
+public:
+    ConvertUserInterface(TerminalProgress& progress, Verbosity verbosity)
+        : m_progress(progress), m_verbosity(verbosity) {}
+    void showMessage(MessageKind kind, const std::u16string& text) override {
+        if (kind == MessageKind::Error) m_errorShown = true;
+        if (m_verbosity == Verbosity::Quiet && kind != MessageKind::Error) return;
+        if (kind == MessageKind::Error && m_progress.json()) {
+            m_progress.failed(toUtf8(text));
+            return;
+        }
+        m_progress.clear();
+        TerminalUserInterface::showMessage(kind, text);
+    }
+    AbortRetry askAbortRetry(const std::u16string& text) override {
+        m_progress.clear();
+        return TerminalUserInterface::askAbortRetry(text);
+    }
+    std::optional<std::u16string> askSaveFileName(const std::u16string& fileName) override {
+        m_progress.clear();
+        return TerminalUserInterface::askSaveFileName(fileName);
+    }
+    // Whether an error was reported: a failed conversion that reported none still needs saying.
+    bool errorShown() const { return m_errorShown; }
+
+private:
+    TerminalProgress& m_progress;
+    Verbosity m_verbosity;
+    bool m_errorShown = false;
 };
 
 // Wakes the main loop from the worker thread; a wake that comes before the wait is not lost.
@@ -200,9 +278,23 @@ void openWithDesktop(const std::u16string& document) {
     }
 }
 
-int cancelled() {
-    std::cerr << "quillet convert: cancelled\n";
-    return kExitCancelled;
+// Copies the written document to standard output. False when it cannot be read or written whole.
+bool copyToStandardOutput(const std::filesystem::path& document) {
+    std::ifstream in(document, std::ios::binary);
+    if (!in) return false;
+    std::cout.flush();
+    char buffer[1 << 16];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        const auto count = static_cast<std::size_t>(in.gcount());
+        for (std::size_t written = 0; written < count;) {
+            const ssize_t n = ::write(STDOUT_FILENO, buffer + written, count - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            written += static_cast<std::size_t>(n);
+        }
+    }
+    return in.eof();
 }
 
 // The old document stays until the new one replaces it; while another program has it open,
@@ -220,18 +312,33 @@ bool waitWhileInUse(const std::u16string& output, UserInterface& ui) {
 
 int runConvert(const ConvertArgs& args) {
     if (args.batch) return runBatch(args);
+    StageClock clock;
+    TerminalProgress progress(clock, args.jsonProgress, args.verbosity);
+    // A failure before the conversion starts: one line, or the error event.
+    const auto fail = [&progress](const std::string& message) {
+        if (progress.json())
+            progress.failed(message);
+        else
+            std::cerr << "quillet convert: " << message << '\n';
+        return kExitFailure;
+    };
     auto job = std::make_unique<TChmToDocPDF>();
     job->Settings->Assign(args.settings);
-    if (!std::filesystem::is_regular_file(args.input)) {
-        std::cerr << "quillet convert: cannot open " << args.input << ": there is no such file\n";
-        return kExitFailure;
-    }
-    const std::filesystem::path outputPath = std::filesystem::absolute(args.output);
-    if (std::error_code ec; std::filesystem::is_directory(outputPath, ec)) {
-        std::cerr << "quillet convert: cannot write " << outputPath.string()
-                  << ": it is a folder\n";
-        return kExitFailure;
-    }
+    if (!std::filesystem::is_regular_file(args.input))
+        return fail("cannot open " + args.input + ": there is no such file");
+    const bool toStandardOutput = args.output == kStandardOutput;
+    if (toStandardOutput && ::isatty(STDOUT_FILENO) == 1)
+        return fail(
+            "standard output is a terminal: redirect it to a file, or name the document "
+            "with -o");
+    // A document for standard output is written in the temporary folder first.
+    const std::filesystem::path outputPath =
+        toStandardOutput
+            ? toPath(GetTempDirectory()) /
+                  std::filesystem::path(args.input).stem().concat("." + args.outputFormat)
+            : std::filesystem::absolute(args.output);
+    if (std::error_code ec; std::filesystem::is_directory(outputPath, ec))
+        return fail("cannot write " + outputPath.string() + ": it is a folder");
     const std::u16string input = fromPath(std::filesystem::absolute(args.input));
     const std::u16string output = fromPath(outputPath);
 
@@ -247,25 +354,22 @@ int runConvert(const ConvertArgs& args) {
         title = args.codePage != 0 ? DecodeCodePage(project.rTitle, args.codePage) : project.Title;
         if (title.empty()) title = fromPath(std::filesystem::path(args.input).stem());
     } catch (const std::exception& e) {
-        std::cerr << "quillet convert: " << e.what() << '\n';
-        return kExitFailure;
+        return fail(e.what());
     }
 
     std::optional<StagedOutput> staged;
     try {
-        staged.emplace(outputPath);
-    } catch (const std::system_error& e) {
-        std::cerr << "quillet convert: " << e.what() << '\n';
-        return kExitFailure;
+        staged.emplace(outputPath, args.makeFolder || toStandardOutput);
+    } catch (const std::exception& e) {
+        return fail(e.what());
     }
+    progress.started(toStandardOutput ? std::string(kStandardOutput) : toUtf8(output));
 
     engine::registerWordEngine();
     engine::layout::registerPageLayout();
     engine::pdf::registerPdfWriter();
     engine::registerWebPageReader();
-    TerminalUserInterface ui;
-    StageClock clock;
-    TerminalProgress progress(clock, args.jsonProgress);
+    ConvertUserInterface ui(progress, args.verbosity);
     NoButton button;
     job->pdf = fromPath(staged->path());
     job->Title = args.title ? fromUtf8(*args.title) : title;
@@ -321,6 +425,7 @@ int runConvert(const ConvertArgs& args) {
     while (!worker.Finished()) {
         if (StopSignals::requested()) worker.WantToExit = true;
         worker.checkSynchronize();
+        progress.redrawIfResized();
         waker.wait(std::chrono::milliseconds(50));
     }
     worker.WaitFor();
@@ -329,27 +434,40 @@ int runConvert(const ConvertArgs& args) {
 
     // A stop signal before the document is in place cancels, even when the conversion failed of
     // it (a program it ran was stopped too).
+    const auto cancelled = [&] {
+        if (progress.json())
+            progress.failed("cancelled");
+        else
+            std::cerr << "quillet convert: cancelled\n";
+        return kExitCancelled;
+    };
     if (StopSignals::requested()) return cancelled();
-    if (conversion.Failed) return kExitFailure;
-    if (!staged->written()) {
-        std::cerr << "quillet convert: the conversion wrote no document\n";
+    if (conversion.Failed) {
+        if (!ui.errorShown()) return fail("the conversion failed");
         return kExitFailure;
+    }
+    if (!staged->written()) return fail("the conversion wrote no document");
+    if (toStandardOutput) {
+        if (!copyToStandardOutput(staged->path()))
+            return fail("cannot write the document to standard output");
+        progress.done("", kStandardOutput);
+        return kExitOk;
     }
     if (!waitWhileInUse(output, ui)) {
         if (StopSignals::requested()) return cancelled();
-        std::cerr << "quillet convert: " << toUtf8(output) << " is in use; nothing was written\n";
-        return kExitFailure;
+        return fail(toUtf8(output) + " is in use; nothing was written");
     }
     if (StopSignals::requested()) return cancelled();
     try {
         staged->place();
     } catch (const std::system_error& e) {
-        std::cerr << "quillet convert: " << e.what() << '\n';
-        return kExitFailure;
+        return fail(e.what());
     }
     // The new document is in place and the old one gone: the run is done, whatever signal
     // comes now.
-    std::cout << "Wrote " << toUtf8(output) << std::endl;
+    const std::string line = toUtf8(tr16(QT_TRANSLATE_NOOP("quillet", "Wrote %1"), {output}));
+    progress.done(line, toUtf8(output));
+    if (args.verbosity != Verbosity::Quiet) std::cout << line << std::endl;
     if (args.open) openWithDesktop(output);
     return kExitOk;
 }

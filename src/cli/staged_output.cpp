@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <system_error>
 
 namespace quillet::cli {
@@ -15,11 +16,17 @@ constexpr const char* kFolderPattern = ".~quillet-XXXXXX";
 
 }  // namespace
 
-StagedOutput::StagedOutput(std::filesystem::path output) : m_output(std::move(output)) {
+StagedOutput::StagedOutput(std::filesystem::path output, bool createFolder)
+    : m_output(std::move(output)) {
     const std::filesystem::path parent = m_output.parent_path();
     std::error_code ec;
-    std::filesystem::create_directories(parent, ec);
-    if (ec) throw std::system_error(ec, "cannot write " + m_output.string());
+    if (createFolder) {
+        std::filesystem::create_directories(parent, ec);
+        if (ec) throw std::system_error(ec, "cannot write " + m_output.string());
+    } else if (!std::filesystem::exists(parent, ec)) {
+        throw std::runtime_error("cannot write " + m_output.string() + ": the folder " +
+                                 parent.string() + " does not exist (--mkdir creates it)");
+    }
     std::string pattern = (parent / kFolderPattern).string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::system_error(errno, std::generic_category(),

@@ -11,9 +11,9 @@ namespace quillet::cli {
 class StagedOutput {
 public:
     // Makes a hidden folder of a new name (".~quillet-" and six characters) in the output's
-    // folder, which is created when missing. Throws std::system_error naming the output when it
-    // cannot.
-    explicit StagedOutput(std::filesystem::path output);
+    // folder, which is created when missing if `createFolder` says so. Throws std::system_error
+    // naming the output when it cannot, std::runtime_error when the folder is missing.
+    StagedOutput(std::filesystem::path output, bool createFolder);
     // Removes the folder with everything in it.
     ~StagedOutput();
     StagedOutput(const StagedOutput&) = delete;

@@ -3,6 +3,8 @@
 
 #include "hh/chm_unpacker.h"
 
+#include "quillet/version.h"
+
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -45,7 +47,7 @@ void printUsage(std::FILE* out) {
         "Usage: quillet-hh -decompile DIR FILE.chm [--max-size BYTES]\n"
         "       quillet-hh -caption FILE.chm\n"
         "       quillet-hh -window FILE.chm\n"
-        "       quillet-hh --help\n"
+        "       quillet-hh --help | --version\n"
         "\n"
         "Unpacks every stored file of a compiled HTML Help file into DIR, with its folders,\n"
         "leaving out the help system's own data (names starting with #, $ or ::).\n"
@@ -62,6 +64,7 @@ void printUsage(std::FILE* out) {
         "                    than BYTES bytes (default: %llu times the size of FILE.chm,\n"
         "                    at least %llu bytes, %llu MiB)\n"
         "  -h, --help        show this help and exit\n"
+        "  -V, --version     show the version and exit\n"
         "\n"
         "Exit status: 0 when unpacked, 1 when the file cannot be unpacked, 2 for a usage error,\n"
         "128 + N when signal N (SIGINT, SIGTERM, SIGHUP) stopped it; nothing of an unpack that\n"
@@ -111,6 +114,10 @@ int main(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             printUsage(stdout);
+            return kExitOk;
+        }
+        if (arg == "--version" || arg == "-V") {
+            std::printf("quillet-hh %s\n", QUILLET_VERSION);
             return kExitOk;
         }
         if (arg == "-decompile") {

@@ -745,11 +745,11 @@ bool serverNeedsRefresh(const Object& application) {
 
 void StartWordSession(TWordSession& session, TChmToDocPDF& job) {
     session.Filter.RegisterFilter();
-    report(job, tr16(QT_TRANSLATE_NOOP("quillet", "Launching Word...")), 20);
+    report(job, tr16(QT_TRANSLATE_NOOP("quillet", "Starting the document engine...")), 20);
     session.WordApp = createWord(session);
     SaveWordOptions(session);
     ClearWordOptions(session);
-    report(job, tr16(QT_TRANSLATE_NOOP("quillet", "Word launched.")), 20);
+    report(job, tr16(QT_TRANSLATE_NOOP("quillet", "Document engine started.")), 20);
     session.WordVersion = WordVersionOf(session.WordApp.get(u"version").toString());
     session.RefreshNeeded = serverNeedsRefresh(session.WordApp);
     const std::u16string reserved = NewTempFileName();

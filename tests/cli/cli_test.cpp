@@ -294,6 +294,7 @@ TEST_F(CliTest, TheOutputMustBeAWordDocumentAndItsRealPathIsReported) {
         std::string output;
         int exitCode;
         std::string message;  // in standard error; for a success, the whole standard output
+        std::vector<std::string> options = {};
     };
     const Case kCases[] = {
         {(scratch / "x.txt").string(), 2, "takes a file name ending in .docx, .doc or .pdf"},
@@ -303,14 +304,28 @@ TEST_F(CliTest, TheOutputMustBeAWordDocumentAndItsRealPathIsReported) {
          "cannot write " + (scratch / "folder.docx").string() + ": it is a folder"},
         {(scratch / "locked.docx").string(), 1,
          (scratch / "locked.docx").string() + " is in use; nothing was written"},
-        {(scratch / "sub" / "new.DOCX").string(), 0,
-         "Wrote " + (scratch / "sub" / "new.DOCX").string() + "\n"},
+        // A missing folder is made only when asked for.
+        {(scratch / "sub" / "new.DOCX").string(), 1,
+         "the folder " + (scratch / "sub").string() + " does not exist (--mkdir creates it)"},
+        {(scratch / "sub" / "new.DOCX").string(),
+         0,
+         "Wrote " + (scratch / "sub" / "new.DOCX").string() + "\n",
+         {"--mkdir"}},
+        // The document itself on standard output, written nowhere else.
+        {"-", 0, "PK\x03\x04"},
+        {"-", 0, "%PDF-", {"--format", "pdf"}},
+        {"-", 2, "--open needs a document in a file", {"--open"}},
     };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(c.output);
-        const CommandRun run = quillet({"convert", fixture("nested.chm"), "-o", c.output});
+        SCOPED_TRACE(c.output + " " + (c.options.empty() ? "" : c.options.front()));
+        std::vector<std::string> args = {"convert", fixture("nested.chm"), "-o", c.output};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CommandRun run = quillet(args);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-        if (c.exitCode == 0) {
+        if (c.exitCode == 0 && c.output == "-") {
+            EXPECT_TRUE(run.out.starts_with(c.message)) << run.out.substr(0, 16);
+            EXPECT_GT(run.out.size(), 1000u);
+        } else if (c.exitCode == 0) {
             EXPECT_EQ(run.out, c.message);
             EXPECT_TRUE(isDocument(c.output));
         } else {
@@ -529,7 +544,7 @@ TEST_F(CliTest, AStopSignalLeavesNothingBehindAndTheOldDocumentUntilTheNewOneIsI
                 ASSERT_TRUE(run.waitForError("Decompiling...")) << run.err();
                 break;
             case Ready::WordStage:
-                ASSERT_TRUE(run.waitForError("Launching Word...")) << run.err();
+                ASSERT_TRUE(run.waitForError("Starting the document engine...")) << run.err();
                 break;
             case Ready::Replaced:
                 ASSERT_TRUE(waitFor([&] { return isDocument(output); }));

@@ -193,10 +193,9 @@ TEST(CommandLine, BadArgumentsAreUsageErrorsNamingTheOption) {
         std::string message;  // in the first line
         std::string usage;    // the line that follows
     };
-    const std::string convert =
-        "usage: quillet convert FILE.chm [-o OUT.docx|OUT.doc|OUT.pdf] [-O DIR] [-j N] [options]";
-    const std::string info = "usage: quillet info FILE.chm [--json]\n";
-    const std::string distill = "usage: quillet distill FILE.chm DIR [options]";
+    const std::string convert = "see quillet convert --help\n";
+    const std::string info = "see quillet info --help\n";
+    const std::string distill = "see quillet distill --help\n";
     const Case kCases[] = {
         {{"convert", "g.chm", "--paper", "a5"},
          "--paper takes letter|tabloid|legal|a3|a4|b5|WxH",
@@ -233,7 +232,7 @@ TEST(CommandLine, BadArgumentsAreUsageErrorsNamingTheOption) {
          "--office-time-limit takes a number of minutes",
          convert},
         {{"convert", "g.chm", "-o", "g.txt"},
-         "-o takes a file name ending in .docx, .doc or .pdf, not 'g.txt'",
+         "-o takes a file name ending in .docx, .doc or .pdf, or -, not 'g.txt'",
          convert},
         {{"convert", "g.chm", "--title"}, "--title", convert},
         {{"convert"}, "FILE.chm is required", convert},
@@ -242,7 +241,7 @@ TEST(CommandLine, BadArgumentsAreUsageErrorsNamingTheOption) {
         {{"convert", "a.chm", "--format", "pdf"}, "--format and -j are for several", convert},
         {{"convert", "a.chm", "b.chm", "-j", "0"}, "-j takes 1 to 256", convert},
         {{"convert", "a.chm", "--frob"}, "unexpected argument '--frob'", convert},
-        {{"convert", "a.chm", "--help"}, "unexpected argument '--help'", convert},
+        {{"convert", "a.chm", "-o", "-", "--open"}, "--open needs a document in a file", convert},
         {{"info", "a.chm", "--max-size", "100"}, "unexpected argument '--max-size'", info},
         {{"info"}, "FILE.chm is required", info},
         {{"distill", "a.chm"}, "DIR is required", distill},
@@ -260,7 +259,7 @@ TEST(CommandLine, BadArgumentsAreUsageErrorsNamingTheOption) {
         ASSERT_NE(end, std::string::npos) << message;
         EXPECT_TRUE(message.starts_with("quillet " + c.args.front() + ": ")) << message;
         EXPECT_NE(message.substr(0, end).find(c.message), std::string::npos) << message;
-        EXPECT_TRUE(message.substr(end + 1).starts_with(c.usage)) << message;
+        EXPECT_EQ(message.substr(end + 1), c.usage) << message;
     }
 }
 
@@ -291,7 +290,39 @@ TEST(CommandLine, WithoutACommandTheHelpIsTheAnswer) {
     const CommandLine unknown = parseCommandLine({"--frobnicate"});
     ASSERT_TRUE(std::holds_alternative<UsageError>(unknown));
     EXPECT_EQ(std::get<UsageError>(unknown).message,
-              "quillet: unknown option or command '--frobnicate'\n\n" + text);
+              "quillet: unknown option or command '--frobnicate'\nsee quillet --help\n");
+}
+
+// Each command answers --help and -h, wherever they stand, with its own synopsis and options.
+TEST(CommandLine, EachCommandHasItsOwnHelp) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+    };
+    const Case kCases[] = {
+        {{"convert", "--help"},
+         {"Usage: quillet convert FILE.chm [-o OUT.docx|OUT.doc|OUT.pdf] [-O DIR] [-j N] "
+          "[options]\n",
+          "\n  -q, --quiet                 say nothing but errors\n",
+          "\n  --mkdir                     create the folder of -o or -O",
+          "\n  -h, --help                  show this command's help and exit\n"}},
+        {{"convert", "a.chm", "-o", "x.docx", "-h"}, {"Usage: quillet convert FILE.chm"}},
+        {{"info", "-h"}, {"Usage: quillet info FILE.chm [--json]\n", "  --json "}},
+        {{"distill", "--help"}, {"Usage: quillet distill FILE.chm DIR [options]\n"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(joined(c.args));
+        const CommandLine line = parseCommandLine(c.args);
+        ASSERT_TRUE(std::holds_alternative<ShowHelp>(line)) << usageMessage(line);
+        const std::string& text = std::get<ShowHelp>(line).text;
+        EXPECT_TRUE(text.starts_with(c.lines.front())) << text;
+        for (const std::string& expected : c.lines)
+            EXPECT_NE(text.find(expected), std::string::npos) << expected << "\nnot in\n" << text;
+        // Another command's options are not there.
+        EXPECT_EQ(text.find("Options of " + std::string(c.args[0] == "info" ? "convert" : "info")),
+                  std::string::npos)
+            << text;
+    }
 }
 
 }  // namespace

@@ -135,6 +135,9 @@ TEST(QuilletHhCommand, UsageErrorsGiveExitCode2AndTheUsage) {
     const CommandRun help = runHh(dir.path(), {"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("Usage: quillet-hh -decompile DIR FILE"), std::string::npos);
+    const CommandRun version = runHh(dir.path(), {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.starts_with("quillet-hh ")) << version.out;
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
