@@ -6,6 +6,7 @@
 #include "cli/stop_signals.h"
 #include "cli/terminal.h"
 #include "platform/ascii.h"
+#include "platform/translation.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -73,7 +74,7 @@ std::vector<Conversion> gather(const ConvertArgs& args) {
             if (found.empty()) {
                 Conversion none(given);
                 none.result = Result::Failed;
-                none.reason = "the folder holds no .chm file";
+                none.reason = trText(QT_TRANSLATE_NOOP("quillet", "the folder holds no .chm file"));
                 all.push_back(std::move(none));
             }
             for (fs::path& path : found) all.emplace_back(std::move(path));
@@ -82,7 +83,7 @@ std::vector<Conversion> gather(const ConvertArgs& args) {
         Conversion one(given);
         if (!fs::is_regular_file(given, ec)) {
             one.result = Result::Failed;
-            one.reason = "there is no such file";
+            one.reason = trText(QT_TRANSLATE_NOOP("quillet", "there is no such file"));
         }
         all.push_back(std::move(one));
     }
@@ -101,8 +102,9 @@ void nameOutputs(std::vector<Conversion>& all, const ConvertArgs& args) {
         const auto [at, fresh] = taken.emplace(c.output, &c);
         if (!fresh) {
             c.result = Result::Failed;
-            c.reason = "its document " + c.output.string() + " would replace that of " +
-                       at->second->input.string();
+            c.reason =
+                trText(QT_TRANSLATE_NOOP("quillet", "its document %1 would replace that of %2"),
+                       {c.output.string(), at->second->input.string()});
         }
     }
 }
@@ -119,7 +121,8 @@ void start(Conversion& c, const ConvertArgs& args) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         c.result = Result::Failed;
-        c.reason = "cannot start a conversion: out of file handles";
+        c.reason =
+            trText(QT_TRANSLATE_NOOP("quillet", "cannot start a conversion: out of file handles"));
         return;
     }
     posix_spawn_file_actions_t actions;
@@ -135,7 +138,7 @@ void start(Conversion& c, const ConvertArgs& args) {
     if (spawned != 0) {
         ::close(fds[0]);
         c.result = Result::Failed;
-        c.reason = "cannot start a conversion";
+        c.reason = trText(QT_TRANSLATE_NOOP("quillet", "cannot start a conversion"));
         return;
     }
     ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
@@ -198,9 +201,12 @@ void readFrom(Conversion& c, bool json) {
 // What a failed child said, without the program's name before it.
 std::string reasonOf(const Conversion& c, int status) {
     std::string reason = c.lastMessage;
-    for (std::string_view prefix : {"quillet convert: ", "error: "})
+    const std::string error = trText(QT_TRANSLATE_NOOP("quillet", "error: "));
+    for (std::string_view prefix : {std::string_view("quillet convert: "), std::string_view(error)})
         if (reason.starts_with(prefix)) reason.erase(0, prefix.size());
-    if (reason.empty()) reason = "the conversion ended with status " + std::to_string(status);
+    if (reason.empty())
+        reason = trText(QT_TRANSLATE_NOOP("quillet", "the conversion ended with status %1"),
+                        {std::to_string(status)});
     return reason;
 }
 
@@ -250,11 +256,14 @@ public:
         }
         clear();
         if (c.result == Result::Converted && !m_quiet)
-            std::cerr << "converted " << name(c) << " -> " << c.output.string() << '\n';
+            std::cerr << trText(QT_TRANSLATE_NOOP("quillet", "converted %1 -> %2"),
+                                {name(c), c.output.string()})
+                      << '\n';
         else if (c.result == Result::Failed)
-            std::cerr << "failed " << name(c) << ": " << c.reason << '\n';
+            std::cerr << trText(QT_TRANSLATE_NOOP("quillet", "failed %1: %2"), {name(c), c.reason})
+                      << '\n';
         else if (c.result == Result::Cancelled && !m_quiet)
-            std::cerr << "cancelled " << name(c) << '\n';
+            std::cerr << trText(QT_TRANSLATE_NOOP("quillet", "cancelled %1"), {name(c)}) << '\n';
         update();
     }
 
@@ -287,8 +296,13 @@ int runBatch(const ConvertArgs& args) {
     if (!args.outputFolder.empty()) {
         std::error_code ec;
         if (!args.makeFolder && !fs::is_directory(args.outputFolder, ec)) {
-            std::cerr << "quillet convert: cannot write into " << args.outputFolder
-                      << ": there is no such folder (--mkdir creates it)\n";
+            std::cerr << "quillet convert: "
+                      << trText(QT_TRANSLATE_NOOP(
+                                    "quillet",
+                                    "cannot write into %1: there is no such folder (--mkdir "
+                                    "creates it)"),
+                                {args.outputFolder})
+                      << '\n';
             return kExitFailure;
         }
         fs::create_directories(args.outputFolder, ec);
@@ -367,11 +381,16 @@ int runBatch(const ConvertArgs& args) {
         cancelled += c.result == Result::Cancelled;
     }
     if (display.summarises()) {
-        std::cerr << converted << " converted, " << failed << " failed, " << cancelled
-                  << " cancelled\n";
+        std::cerr << trText(QT_TRANSLATE_NOOP("quillet", "%1 converted, %2 failed, %3 cancelled"),
+                            {std::to_string(converted), std::to_string(failed),
+                             std::to_string(cancelled)})
+                  << '\n';
         for (const Conversion& c : all)
             if (c.result == Result::Failed)
-                std::cerr << "  failed: " << c.input.string() << ": " << c.reason << '\n';
+                std::cerr << "  "
+                          << trText(QT_TRANSLATE_NOOP("quillet", "failed: %1: %2"),
+                                    {c.input.string(), c.reason})
+                          << '\n';
     }
     if (StopSignals::requested()) return kExitCancelled;
     return failed > 0 ? kExitFailure : kExitOk;

@@ -1,7 +1,10 @@
 #include "cli/command_line.h"
 
+#include "cli/terminal.h"
+
 #include "job/paper_sizes.h"
 #include "platform/ascii.h"
+#include "platform/translation.h"
 #include "platform/utf.h"
 #include "text/language_table.h"
 
@@ -22,6 +25,16 @@
 namespace quillet::cli {
 
 namespace {
+
+// A shown text in the user's language.
+std::string say(const char* source) {
+    return trText(source);
+}
+
+// With "%1", "%2"... standing for `args`, in order.
+std::string say(const char* source, std::initializer_list<std::string_view> args) {
+    return trText(source, args);
+}
 
 // ---- Reading values ----
 
@@ -168,25 +181,30 @@ CLI::Option* addValue(CLI::App& command, const std::string& names, const std::st
 }
 
 void addHelpFile(CLI::App& command, std::string& file) {
-    command.add_option("FILE.chm", file, "the compiled help file")->required();
+    command
+        .add_option("FILE.chm", file, say(QT_TRANSLATE_NOOP("quillet", "the compiled help file")))
+        ->required();
 }
 
 void addJson(CLI::App& command, bool& json) {
-    command.add_flag("--json", json, "print JSON");
+    command.add_flag("--json", json, say(QT_TRANSLATE_NOOP("quillet", "print JSON")));
 }
 
 // Every command that unpacks a help file takes its limits: --max-size, --max-page-size and
 // --max-entries.
 template <typename Args>
 void addLimits(CLI::App& command, Args& args) {
-    addValue(command, "--max-size", "BYTES", "unpack at most BYTES bytes from the help file",
+    addValue(command, "--max-size", "BYTES",
+             say(QT_TRANSLATE_NOOP("quillet", "unpack at most BYTES bytes from the help file")),
              [&args](const std::string& value) { args.maxSize = byteCount(value); })
-        ->default_str("200 times its size, at least 64 MiB");
+        ->default_str(say(QT_TRANSLATE_NOOP("quillet", "200 times its size, at least 64 MiB")));
     addValue(command, "--max-page-size", "BYTES",
-             "read no page, style sheet or contents file larger than BYTES",
+             say(QT_TRANSLATE_NOOP("quillet",
+                                   "read no page, style sheet or contents file larger than BYTES")),
              [&args](const std::string& value) { args.maxPageSize = byteCount(value); })
         ->default_str(std::to_string(kDefaultMaxTextFileBytes));
-    addValue(command, "--max-entries", "N", "take on at most N contents entries and pages",
+    addValue(command, "--max-entries", "N",
+             say(QT_TRANSLATE_NOOP("quillet", "take on at most N contents entries and pages")),
              [&args](const std::string& value) {
                  const std::uint64_t count = byteCount(value, "a number of entries");
                  if (count > std::numeric_limits<std::size_t>::max() / 2)
@@ -201,7 +219,8 @@ void addLimits(CLI::App& command, Args& args) {
 template <typename Args>
 void addHoldLimit(CLI::App& command, Args& args) {
     addValue(command, "--hold-limit", "BYTES",
-             "keep at most BYTES of distilled pages in memory between the steps",
+             say(QT_TRANSLATE_NOOP(
+                 "quillet", "keep at most BYTES of distilled pages in memory between the steps")),
              [&args](const std::string& value) {
                  const std::uint64_t bytes = byteCount(value);
                  if (bytes > std::numeric_limits<std::size_t>::max() / 2)
@@ -227,34 +246,47 @@ std::vector<std::string> joinHintFormats(const std::vector<std::string>& args) {
 }
 
 void declareInfo(CLI::App& app, InfoArgs& args) {
-    CLI::App& command =
-        *app.add_subcommand("info", "show the title, default topic, language and code page");
+    CLI::App& command = *app.add_subcommand(
+        "info",
+        say(QT_TRANSLATE_NOOP("quillet", "show the title, default topic, language and code page")));
     addHelpFile(command, args.file);
     addJson(command, args.json);
 }
 
 void declareContents(CLI::App& app, ContentsArgs& args) {
     CLI::App& command = *app.add_subcommand(
-        "contents", "list the contents entries (level, status, title, page, index keywords)");
+        "contents",
+        say(QT_TRANSLATE_NOOP(
+            "quillet", "list the contents entries (level, status, title, page, index keywords)")));
     addHelpFile(command, args.file);
     addJson(command, args.json);
     addLimits(command, args);
 }
 
 void declareDistill(CLI::App& app, DistillArgs& args) {
-    CLI::App& command =
-        *app.add_subcommand("distill", "unpack and distil into DIR, with DIR/contents.json");
+    CLI::App& command = *app.add_subcommand(
+        "distill",
+        say(QT_TRANSLATE_NOOP("quillet", "unpack and distil into DIR, with DIR/contents.json")));
     addHelpFile(command, args.file);
-    command.add_option("DIR", args.folder, "a new or empty folder")->required();
-    command.add_flag("--discard", args.discard, "leave out pages outside the contents");
-    command.add_flag("--no-linked-help", args.noLinkedHelp,
-                     "read no other help file that pages link to (ms-its:other.chm::/page.htm)");
-    addValue(command, "--addenda", "TEXT", "the heading of pages outside the contents",
+    command
+        .add_option("DIR", args.folder, say(QT_TRANSLATE_NOOP("quillet", "a new or empty folder")))
+        ->required();
+    command.add_flag("--discard", args.discard,
+                     say(QT_TRANSLATE_NOOP("quillet", "leave out pages outside the contents")));
+    command.add_flag(
+        "--no-linked-help", args.noLinkedHelp,
+        say(QT_TRANSLATE_NOOP(
+            "quillet",
+            "read no other help file that pages link to (ms-its:other.chm::/page.htm)")));
+    addValue(command, "--addenda", "TEXT",
+             say(QT_TRANSLATE_NOOP("quillet", "the heading of pages outside the contents")),
              [&args](const std::string& value) { args.addenda = value; })
         ->default_str(args.addenda);
     addValue(command, "--hint", "FORMAT",
-             "a hint after links between topics, \"[Title No.]\" standing for the target's "
-             "chapter number",
+             say(QT_TRANSLATE_NOOP(
+                 "quillet",
+                 "a hint after links between topics, \"[Title No.]\" standing for the target's "
+                 "chapter number")),
              [&args](const std::string& value) { args.hint = value; });
     addLimits(command, args);
     addHoldLimit(command, args);
@@ -262,9 +294,10 @@ void declareDistill(CLI::App& app, DistillArgs& args) {
 
 void declareConvert(CLI::App& app, ConvertArgs& args) {
     CLI::App& command = *app.add_subcommand(
-        "convert",
-        "convert into a Word document or a PDF (default: FILE.docx); the output name must end in "
-        ".docx, .doc or .pdf");
+        "convert", say(QT_TRANSLATE_NOOP("quillet",
+                                         "convert into a Word document or a PDF (default: "
+                                         "FILE.docx); the output name must end in "
+                                         ".docx, .doc or .pdf")));
     TDocPDFSettings& s = args.settings;
     s.PaperSize = kPaperA4;  // as the main window preselects
     const auto text = [](std::u16string& field) {
@@ -272,54 +305,70 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
     };
     const auto clear = [](bool& field) { return [&field] { field = false; }; };
 
-    command.add_option("FILE.chm", args.inputs, "the compiled help files, or folders of them")
+    command
+        .add_option(
+            "FILE.chm", args.inputs,
+            say(QT_TRANSLATE_NOOP("quillet", "the compiled help files, or folders of them")))
         ->required();
     addValue(command, "-o,--output", "OUT.docx|OUT.doc|OUT.pdf",
-             "the document to write; - for standard output (as --format says)",
+             say(QT_TRANSLATE_NOOP(
+                 "quillet", "the document to write; - for standard output (as --format says)")),
              [&args](const std::string& value) {
                  if (value != kStandardOutput && !isOutputName(value))
                      throw Refusal{"a file name ending in .docx, .doc or .pdf, or -", {}};
                  args.output = value;
              })
         ->default_str("FILE.docx");
-    addValue(command, "--title", "TEXT", "the document title", [&args](const std::string& value) {
-        args.title = value;
-    })->default_str("the help file's title");
+    addValue(command, "--title", "TEXT", say(QT_TRANSLATE_NOOP("quillet", "the document title")),
+             [&args](const std::string& value) { args.title = value; })
+        ->default_str(say(QT_TRANSLATE_NOOP("quillet", "the help file's title")));
     addValue(command, "--language", "ID|NAME",
-             "the language whose code page decodes the title and contents",
+             say(QT_TRANSLATE_NOOP("quillet",
+                                   "the language whose code page decodes the title and contents")),
              [&args](const std::string& value) { args.codePage = languageCodePage(value); });
-    addValue(command, "--paper", paperNames(), "paper, or its size in mm",
+    addValue(command, "--paper", paperNames(),
+             say(QT_TRANSLATE_NOOP("quillet", "paper, or its size in mm")),
              [&s](const std::string& value) { readPaper(value, s); })
         ->default_str(
             std::string(kPaperSizes[static_cast<std::size_t>(paperIndex(s.PaperSize))].name));
-    addValue(command, "--margins", "T,B,L,R", "margins in mm",
+    addValue(command, "--margins", "T,B,L,R", say(QT_TRANSLATE_NOOP("quillet", "margins in mm")),
              [&s](const std::string& value) { readMargins(value, s); })
         ->default_str(std::to_string(s.Top) + "," + std::to_string(s.Bottom) + "," +
                       std::to_string(s.Left) + "," + std::to_string(s.Right));
-    command.add_flag_callback("--no-cover", clear(s.Cover), "no cover page");
-    command.add_flag_callback("--no-header", clear(s.Header), "no page header");
-    command.add_flag_callback("--no-footer", clear(s.Footer), "no page footer");
-    command.add_flag_callback("--no-toc", clear(s.Toc), "no table of contents");
-    addValue(command, "--toc-levels", "N", "heading levels in the contents, 1-9",
+    command.add_flag_callback("--no-cover", clear(s.Cover),
+                              say(QT_TRANSLATE_NOOP("quillet", "no cover page")));
+    command.add_flag_callback("--no-header", clear(s.Header),
+                              say(QT_TRANSLATE_NOOP("quillet", "no page header")));
+    command.add_flag_callback("--no-footer", clear(s.Footer),
+                              say(QT_TRANSLATE_NOOP("quillet", "no page footer")));
+    command.add_flag_callback("--no-toc", clear(s.Toc),
+                              say(QT_TRANSLATE_NOOP("quillet", "no table of contents")));
+    addValue(command, "--toc-levels", "N",
+             say(QT_TRANSLATE_NOOP("quillet", "heading levels in the contents, 1-9")),
              [&s](const std::string& value) {
                  const std::optional<int> levels = wholeNumber(value);
                  if (!levels || *levels < 1 || *levels > 9) throw Refusal{"1 to 9", {}};
                  s.ShowLevel = *levels;
              })
         ->default_str(std::to_string(s.ShowLevel));
-    addValue(command, "--toc-caption", "TEXT", "the caption above the contents", text(s.TOCCaption))
+    addValue(command, "--toc-caption", "TEXT",
+             say(QT_TRANSLATE_NOOP("quillet", "the caption above the contents")),
+             text(s.TOCCaption))
         ->default_str(toUtf8(s.TOCCaption));
-    command.add_flag_callback("--no-numbers", clear(s.TitleNumber),
-                              "no chapter numbers before the headings");
+    command.add_flag_callback(
+        "--no-numbers", clear(s.TitleNumber),
+        say(QT_TRANSLATE_NOOP("quillet", "no chapter numbers before the headings")));
     // A bare --hints keeps the format; see joinHintFormats for when it takes the next argument.
-    addValue(command, "--hints", "[FORMAT]", "a hint after links between topics",
+    addValue(command, "--hints", "[FORMAT]",
+             say(QT_TRANSLATE_NOOP("quillet", "a hint after links between topics")),
              [&s](const std::string& value) {
                  s.AddHint = true;
                  if (!value.empty()) s.HintFormat = fromUtf8(value);
              })
         ->expected(0, 0)
         ->default_str(toUtf8(s.HintFormat));
-    addValue(command, "--new-page", newPageNames(), "where topics start a new page",
+    addValue(command, "--new-page", newPageNames(),
+             say(QT_TRANSLATE_NOOP("quillet", "where topics start a new page")),
              [&s](const std::string& value) {
                  for (int i = 0; i < static_cast<int>(std::size(kNewPageNames)); ++i)
                      if (value == kNewPageNames[i]) {
@@ -330,20 +379,28 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
              })
         ->default_str(kNewPageNames[s.StartNewPage]);
     command.add_flag_callback(
-        "--discard", [&s] { s.Discard = true; }, "leave out pages outside the contents");
+        "--discard", [&s] { s.Discard = true; },
+        say(QT_TRANSLATE_NOOP("quillet", "leave out pages outside the contents")));
     command.add_flag_callback(
         "--no-linked-help", [&s] { s.LinkedHelp = false; },
-        "read no other help file that pages link to (ms-its:other.chm::/page.htm)");
-    command.add_flag_callback("--no-index", clear(s.Index),
-                              "no index at the back from the help file's index keywords");
-    addValue(command, "--addenda", "TEXT", "the heading of pages outside the contents",
+        say(QT_TRANSLATE_NOOP(
+            "quillet",
+            "read no other help file that pages link to (ms-its:other.chm::/page.htm)")));
+    command.add_flag_callback(
+        "--no-index", clear(s.Index),
+        say(QT_TRANSLATE_NOOP("quillet",
+                              "no index at the back from the help file's index keywords")));
+    addValue(command, "--addenda", "TEXT",
+             say(QT_TRANSLATE_NOOP("quillet", "the heading of pages outside the contents")),
              text(s.Addenda))
         ->default_str(toUtf8(s.Addenda));
-    addValue(command, "--heading-font", "L=Name,Size,Color,[BIUS]", "font of heading level L",
+    addValue(command, "--heading-font", "L=Name,Size,Color,[BIUS]",
+             say(QT_TRANSLATE_NOOP("quillet", "font of heading level L")),
              [&s](const std::string& value) { readHeadingFont(value, s); })
         ->default_str(toUtf8(s.HeadingFont[1].Name));
     addValue(command, "--office-time-limit", "MINUTES",
-             "how long LibreOffice may take over a .doc or .pdf; 0 for no limit",
+             say(QT_TRANSLATE_NOOP(
+                 "quillet", "how long LibreOffice may take over a .doc or .pdf; 0 for no limit")),
              [&args](const std::string& value) {
                  const std::optional<int> minutes = wholeNumber(value);
                  if (!minutes || *minutes < 0) throw Refusal{"a number of minutes, 0 or more", {}};
@@ -351,7 +408,8 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
              })
         ->default_str(std::to_string(engine::kDefaultOfficeTimeLimit.count()));
     addValue(command, "--pdf-engine", "quillet|libreoffice",
-             "who draws a .pdf: Quillet itself, or LibreOffice from the .docx",
+             say(QT_TRANSLATE_NOOP(
+                 "quillet", "who draws a .pdf: Quillet itself, or LibreOffice from the .docx")),
              [&args](const std::string& value) {
                  if (value == "quillet")
                      args.pdfEngine = engine::PdfEngine::Own;
@@ -361,39 +419,49 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
                      throw Refusal{"quillet or libreoffice", {}};
              })
         ->default_str("quillet");
-    addValue(command, "-O,--output-folder", "DIR",
-             "with several help files: write each document into DIR",
-             [&args](const std::string& value) {
-                 if (value.empty()) throw Refusal{"a folder", {}};
-                 args.outputFolder = value;
-             })
-        ->default_str("beside each help file");
-    addValue(command, "-j,--jobs", "N", "with several help files: convert N at a time",
+    addValue(
+        command, "-O,--output-folder", "DIR",
+        say(QT_TRANSLATE_NOOP("quillet", "with several help files: write each document into DIR")),
+        [&args](const std::string& value) {
+            if (value.empty()) throw Refusal{"a folder", {}};
+            args.outputFolder = value;
+        })
+        ->default_str(say(QT_TRANSLATE_NOOP("quillet", "beside each help file")));
+    addValue(command, "-j,--jobs", "N",
+             say(QT_TRANSLATE_NOOP("quillet", "with several help files: convert N at a time")),
              [&args](const std::string& value) {
                  const std::optional<int> jobs = wholeNumber(value);
                  if (!jobs || *jobs < 1 || *jobs > 256) throw Refusal{"1 to 256", {}};
                  args.jobs = static_cast<unsigned>(*jobs);
              })
-        ->default_str("the number of cores");
-    addValue(command, "--format", "docx|doc|pdf", "with several help files, or -o -: what to write",
+        ->default_str(say(QT_TRANSLATE_NOOP("quillet", "the number of cores")));
+    addValue(command, "--format", "docx|doc|pdf",
+             say(QT_TRANSLATE_NOOP("quillet", "with several help files, or -o -: what to write")),
              [&args](const std::string& value) {
                  if (value != "docx" && value != "doc" && value != "pdf")
                      throw Refusal{"docx, doc or pdf", {}};
                  args.outputFormat = value;
              })
         ->default_str(args.outputFormat);
-    command.add_flag("--mkdir", args.makeFolder,
-                     "create the folder of -o or -O when it does not exist");
+    command.add_flag(
+        "--mkdir", args.makeFolder,
+        say(QT_TRANSLATE_NOOP("quillet", "create the folder of -o or -O when it does not exist")));
     command.add_flag_callback(
-        "-q,--quiet", [&args] { args.verbosity = Verbosity::Quiet; }, "say nothing but errors");
+        "-q,--quiet", [&args] { args.verbosity = Verbosity::Quiet; },
+        say(QT_TRANSLATE_NOOP("quillet", "say nothing but errors")));
     command.add_flag_callback(
         "-v,--verbose", [&args] { args.verbosity = Verbosity::Verbose; },
-        "a line whenever the progress text changes");
-    command.add_flag("--json-progress", args.jsonProgress,
-                     "report start, progress, done and error as JSON lines on standard error");
-    command.add_flag("--open", args.open, "open the document when done");
-    command.add_flag("--timings", args.timings,
-                     "print each stage's wall time and the peak memory to standard error");
+        say(QT_TRANSLATE_NOOP("quillet", "a line whenever the progress text changes")));
+    command.add_flag(
+        "--json-progress", args.jsonProgress,
+        say(QT_TRANSLATE_NOOP(
+            "quillet", "report start, progress, done and error as JSON lines on standard error")));
+    command.add_flag("--open", args.open,
+                     say(QT_TRANSLATE_NOOP("quillet", "open the document when done")));
+    command.add_flag(
+        "--timings", args.timings,
+        say(QT_TRANSLATE_NOOP(
+            "quillet", "print each stage's wall time and the peak memory to standard error")));
     addLimits(command, args);
     addHoldLimit(command, args);
 }
@@ -412,16 +480,20 @@ void helpRow(std::ostream& out, const std::string& left, const std::string& text
         line.clear();
     }
     line.resize(kHelpColumn, ' ');
-    bool empty = true;  // no word of `text` on `line` yet
+    bool empty = true;                  // no word of `text` on `line` yet
+    std::size_t columns = kHelpColumn;  // that `line` takes on a terminal
     std::istringstream words(text);
     for (std::string word; words >> word;) {
-        if (!empty && line.size() + 1 + word.size() > kHelpWidth) {
+        const auto width = static_cast<std::size_t>(displayColumns(word));
+        if (!empty && columns + 1 + width > kHelpWidth) {
             out << line << '\n';
             line.assign(kHelpColumn, ' ');
+            columns = kHelpColumn;
             empty = true;
         }
-        if (!empty) line += ' ';
+        if (!empty) line += ' ', ++columns;
         line += word;
+        columns += width;
         empty = false;
     }
     out << line.substr(0, line.find_last_not_of(' ') + 1) << '\n';
@@ -469,7 +541,9 @@ std::string synopsis(const CLI::App& command) {
 // What a command's usage error ends with.
 std::string seeHelp(const CLI::App& command) {
     const CLI::App* parent = command.get_parent();
-    return "see " + (parent ? parent->get_name() + " " : "") + command.get_name() + " --help\n";
+    return say(QT_TRANSLATE_NOOP("quillet", "see %1 --help"),
+               {(parent ? parent->get_name() + " " : "") + command.get_name()}) +
+           "\n";
 }
 
 // One command's options, with their defaults.
@@ -477,8 +551,11 @@ void optionRows(std::ostream& out, const CLI::App& command) {
     const std::vector<const CLI::Option*> options = optionsOf(command);
     bool defaults = false;
     for (const CLI::Option* o : options) defaults |= !o->get_default_str().empty();
-    out << "\nOptions of " << command.get_name()
-        << (defaults ? " (defaults in brackets):\n" : ":\n");
+    out << "\n"
+        << (defaults ? say(QT_TRANSLATE_NOOP("quillet", "Options of %1 (defaults in brackets):"),
+                           {command.get_name()})
+                     : say(QT_TRANSLATE_NOOP("quillet", "Options of %1:"), {command.get_name()}))
+        << "\n";
     for (const CLI::Option* o : options) {
         const std::string byDefault = o->get_default_str();
         helpRow(out, optionName(*o),
@@ -489,8 +566,8 @@ void optionRows(std::ostream& out, const CLI::App& command) {
 // `quillet COMMAND --help`: the command's synopsis, what it does and its options.
 std::string commandHelp(const CLI::App& command) {
     std::ostringstream out;
-    out << "Usage: " << command.get_parent()->get_name() << " " << command.get_name() << " "
-        << synopsis(command) << "\n\n"
+    out << say(QT_TRANSLATE_NOOP("quillet", "Usage:")) << " " << command.get_parent()->get_name()
+        << " " << command.get_name() << " " << synopsis(command) << "\n\n"
         << command.get_description() << "\n";
     optionRows(out, command);
     return out.str();
@@ -506,15 +583,17 @@ public:
         std::string own;
         for (const CLI::Option* o : optionsOf(*app))
             own += (own.empty() ? "" : " | ") + o->get_name();
-        out << "Usage: " << name << " COMMAND [ARGUMENTS]\n"
+        const std::string usage = say(QT_TRANSLATE_NOOP("quillet", "Usage:"));
+        out << usage << " " << name << " COMMAND [ARGUMENTS]\n"
             << "       " << name << " " << own << "\n\n"
-            << app->get_description() << "\n\nCommands:\n";
+            << app->get_description() << "\n\n"
+            << say(QT_TRANSLATE_NOOP("quillet", "Commands:")) << "\n";
         const auto commands = app->get_subcommands([](const CLI::App*) { return true; });
         for (const CLI::App* command : commands)
             helpRow(out, command->get_name() + " " + synopsis(*command),
                     command->get_description());
         for (const CLI::App* command : commands) optionRows(out, *command);
-        out << "\nOptions:\n";
+        out << "\n" << say(QT_TRANSLATE_NOOP("quillet", "Options:")) << "\n";
         for (const CLI::Option* o : optionsOf(*app))
             helpRow(out, optionName(*o), o->get_description());
         out << '\n' << app->get_footer();
@@ -546,19 +625,23 @@ CommandLine finishConvert(const CLI::App& command, ConvertArgs& convert) {
     if (!convert.batch) {
         const bool toStandardOutput = convert.output == kStandardOutput;
         if (command.count("--jobs") > 0 || (command.count("--format") > 0 && !toStandardOutput))
-            return usage(
+            return usage(say(QT_TRANSLATE_NOOP(
+                "quillet",
                 "--format and -j are for several help files or -o -; name the document "
-                "with -o");
+                "with -o")));
         if (toStandardOutput && convert.open)
-            return usage("--open needs a document in a file, not on standard output");
+            return usage(say(QT_TRANSLATE_NOOP(
+                "quillet", "--open needs a document in a file, not on standard output")));
         if (convert.output.empty())
             convert.output =
                 std::filesystem::path(convert.input).replace_extension(".docx").string();
         return convert;
     }
     if (!convert.output.empty())
-        return usage("-o names one document; with several help files, give -O DIR");
-    if (convert.open) return usage("--open is for one help file");
+        return usage(say(QT_TRANSLATE_NOOP(
+            "quillet", "-o names one document; with several help files, give -O DIR")));
+    if (convert.open)
+        return usage(say(QT_TRANSLATE_NOOP("quillet", "--open is for one help file")));
     for (const CLI::Option* option : command.get_options()) {
         if (option->count() == 0 || batchOnly(*option)) continue;
         const std::string name = option->get_name(false, true);
@@ -577,17 +660,22 @@ CommandLine finishConvert(const CLI::App& command, ConvertArgs& convert) {
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
-    CLI::App app("Quillet turns a compiled HTML Help file (.chm) into one Word document.",
-                 "quillet");
+    CLI::App app(
+        say(QT_TRANSLATE_NOOP("quillet",
+                              "Quillet turns a compiled HTML Help file (.chm) into one Word "
+                              "document or a PDF.")),
+        "quillet");
     app.formatter(std::make_shared<HelpFormatter>());
-    app.set_help_flag("-h,--help", "show this help and exit");
+    app.set_help_flag("-h,--help", say(QT_TRANSLATE_NOOP("quillet", "show this help and exit")));
     app.set_version_flag("-V,--version", std::string("quillet ") + QUILLET_VERSION,
-                         "show the version and exit");
+                         say(QT_TRANSLATE_NOOP("quillet", "show the version and exit")));
     app.require_subcommand(1);
-    app.footer(
+    app.footer(say(QT_TRANSLATE_NOOP(
+        "quillet",
         "Exit status: 0 done, 1 failed (the reason is on standard error), 2 wrong usage,\n"
         "130 stopped by Ctrl-C, a hang-up or SIGTERM before the work was done (contents,\n"
-        "distill and convert then leave nothing behind; an existing document stays as it was).\n");
+        "distill and convert then leave nothing behind; an existing document stays as it "
+        "was).\n")));
     // An option given twice counts as given last, as a flag given twice is simply given.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
@@ -600,7 +688,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     declareDistill(app, distill);
     declareConvert(app, convert);
     for (CLI::App* command : commandsOf(app))
-        command->set_help_flag("-h,--help", "show this command's help and exit");
+        command->set_help_flag(
+            "-h,--help", say(QT_TRANSLATE_NOOP("quillet", "show this command's help and exit")));
 
     std::vector<std::string> reversed = joinHintFormats(args);
     std::reverse(reversed.begin(), reversed.end());  // CLI11 takes its arguments last first
@@ -619,14 +708,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             // is missing.
             const std::vector<std::string> extra = command->remaining();
             const std::string message =
-                extra.empty() ? error.what() : "unexpected argument '" + extra.front() + "'";
+                extra.empty() ? error.what()
+                              : say(QT_TRANSLATE_NOOP("quillet", "unexpected argument '%1'"),
+                                    {extra.front()});
             return UsageError{"quillet " + command->get_name() + ": " + message + "\n" +
                               seeHelp(*command)};
         }
         const std::vector<std::string> extra = app.remaining();
         if (extra.empty()) return UsageError{app.help()};
-        return UsageError{"quillet: unknown option or command '" + extra.front() + "'\n" +
-                          seeHelp(app)};
+        return UsageError{
+            "quillet: " +
+            say(QT_TRANSLATE_NOOP("quillet", "unknown option or command '%1'"), {extra.front()}) +
+            "\n" + seeHelp(app)};
     }
 
     if (app.got_subcommand("info")) return info;

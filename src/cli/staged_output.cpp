@@ -1,6 +1,7 @@
 #include "cli/staged_output.h"
 
 #include "platform/file_mode.h"
+#include "platform/translation.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -24,8 +25,10 @@ StagedOutput::StagedOutput(std::filesystem::path output, bool createFolder)
         std::filesystem::create_directories(parent, ec);
         if (ec) throw std::system_error(ec, "cannot write " + m_output.string());
     } else if (!std::filesystem::exists(parent, ec)) {
-        throw std::runtime_error("cannot write " + m_output.string() + ": the folder " +
-                                 parent.string() + " does not exist (--mkdir creates it)");
+        throw std::runtime_error(trText(
+            QT_TRANSLATE_NOOP("quillet",
+                              "cannot write %1: the folder %2 does not exist (--mkdir creates it)"),
+            {m_output.string(), parent.string()}));
     }
     std::string pattern = (parent / kFolderPattern).string();
     if (::mkdtemp(pattern.data()) == nullptr)

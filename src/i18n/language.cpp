@@ -9,8 +9,10 @@
 
 namespace quillet::i18n {
 
-extern const unsigned char kEnglishQm[];
-extern const std::size_t kEnglishQmSize;
+extern const unsigned char kENQm[];
+extern const std::size_t kENQmSize;
+extern const unsigned char kZHQm[];
+extern const std::size_t kZHQmSize;
 
 namespace {
 
@@ -39,17 +41,24 @@ Language chooseLanguage() {
 }
 
 void useLanguage(Language language) {
-    // Lives as long as the program: Qt and the core libraries keep asking it.
-    static QTranslator english;
-    if (language == Language::Chinese) {
-        setTranslator(nullptr);
-        if (QCoreApplication::instance() != nullptr) QCoreApplication::removeTranslator(&english);
-        return;
+    // Live as long as the program: Qt and the core libraries keep asking them.
+    static QTranslator english, chinese;
+    QTranslator& wanted = language == Language::Chinese ? chinese : english;
+    QTranslator& other = language == Language::Chinese ? english : chinese;
+    if (wanted.isEmpty()) {
+        const bool loaded =
+            language == Language::Chinese
+                ? wanted.load(kZHQm, static_cast<int>(kZHQmSize))
+                : wanted.load(kENQm, static_cast<int>(kENQmSize));
+        if (!loaded) return;
     }
-    if (english.isEmpty() && !english.load(kEnglishQm, static_cast<int>(kEnglishQmSize))) return;
-    if (QCoreApplication::instance() != nullptr) QCoreApplication::installTranslator(&english);
-    setTranslator([](const char* source) {
-        const QString translated = english.translate("quillet", source);
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::removeTranslator(&other);
+        QCoreApplication::installTranslator(&wanted);
+    }
+    // A text the catalogue lacks is shown as written.
+    setTranslator([&wanted](const char* source) {
+        const QString translated = wanted.translate("quillet", source);
         return translated.isEmpty() ? std::string(source) : translated.toStdString();
     });
 }

@@ -1,6 +1,6 @@
-// Which language the interface speaks, and putting it into that language. The texts as written
-// are the Simplified Chinese interface, which Chinese locales get; every other locale gets the
-// English translation.
+// Which language the interface speaks, and putting it into that language. The texts are written
+// in Chinese or in English; each language's catalogue gives those written in the other one, so a
+// Chinese locale sees every text in Simplified Chinese and every other locale in English.
 #pragma once
 
 #include <functional>

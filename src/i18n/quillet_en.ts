@@ -12,10 +12,6 @@
         <translation>Analyzing...</translation>
     </message>
     <message>
-        <source>Launching Word...</source>
-        <translation>Launching Word...</translation>
-    </message>
-    <message>
         <source>保存文档...</source>
         <translation>Saving the document...</translation>
     </message>
@@ -352,10 +348,6 @@
         <translation>OK!</translation>
     </message>
     <message>
-        <source>Word launched.</source>
-        <translation>Word launched.</translation>
-    </message>
-    <message>
         <source>Freshing document(it may take a long time)...</source>
         <translation>Refreshing the document (this may take a while)...</translation>
     </message>
@@ -382,6 +374,381 @@
     <message>
         <source>帮助文件有索引文件（.hhk）时，在文档末尾用其关键字建立索引</source>
         <translation>When the help file has an index file (.hhk), build an index from its keywords at the end of the document</translation>
+    </message>
+    <message>
+        <source>the folder holds no .chm file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>there is no such file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its document %1 would replace that of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot start a conversion: out of file handles</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot start a conversion</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>error: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the conversion ended with status %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>converted %1 -&gt; %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>failed %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cancelled %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot write into %1: there is no such folder (--mkdir creates it)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 converted, %2 failed, %3 cancelled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>failed: %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Starting the document engine...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot write %1: the folder %2 does not exist (--mkdir creates it)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>warning: </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(no terminal to answer on: abort)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>[a]bort or [r]etry? </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was not saved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Document engine started.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the compiled help file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>print JSON</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unpack at most BYTES bytes from the help file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>200 times its size, at least 64 MiB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>read no page, style sheet or contents file larger than BYTES</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>take on at most N contents entries and pages</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>keep at most BYTES of distilled pages in memory between the steps</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>show the title, default topic, language and code page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>list the contents entries (level, status, title, page, index keywords)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unpack and distil into DIR, with DIR/contents.json</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a new or empty folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>leave out pages outside the contents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>read no other help file that pages link to (ms-its:other.chm::/page.htm)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the heading of pages outside the contents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a hint after links between topics, &quot;[Title No.]&quot; standing for the target&apos;s chapter number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>convert into a Word document or a PDF (default: FILE.docx); the output name must end in .docx, .doc or .pdf</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the compiled help files, or folders of them</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the document to write; - for standard output (as --format says)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the document title</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the help file&apos;s title</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the language whose code page decodes the title and contents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>paper, or its size in mm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>margins in mm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no cover page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no page header</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no page footer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no table of contents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>heading levels in the contents, 1-9</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the caption above the contents</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no chapter numbers before the headings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a hint after links between topics</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>where topics start a new page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no index at the back from the help file&apos;s index keywords</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>font of heading level L</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>how long LibreOffice may take over a .doc or .pdf; 0 for no limit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>who draws a .pdf: Quillet itself, or LibreOffice from the .docx</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>with several help files: write each document into DIR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>beside each help file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>with several help files: convert N at a time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the number of cores</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>with several help files, or -o -: what to write</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>create the folder of -o or -O when it does not exist</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>say nothing but errors</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a line whenever the progress text changes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>report start, progress, done and error as JSON lines on standard error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>open the document when done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>print each stage&apos;s wall time and the peak memory to standard error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>see %1 --help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Options of %1 (defaults in brackets):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Options of %1:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--format and -j are for several help files or -o -; name the document with -o</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--open needs a document in a file, not on standard output</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>-o names one document; with several help files, give -O DIR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--open is for one help file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quillet turns a compiled HTML Help file (.chm) into one Word document or a PDF.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>show this help and exit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>show the version and exit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>show this command&apos;s help and exit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown option or command &apos;%1&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot open %1: there is no such file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>standard output is a terminal: redirect it to a file, or name the document with -o</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot write %1: it is a folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the conversion failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the conversion wrote no document</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cannot write the document to standard output</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is in use; nothing was written</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wrote %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exit status: 0 done, 1 failed (the reason is on standard error), 2 wrong usage,
+130 stopped by Ctrl-C, a hang-up or SIGTERM before the work was done (contents,
+distill and convert then leave nothing behind; an existing document stays as it was).
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unexpected argument &apos;%1&apos;</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

@@ -26,14 +26,18 @@ std::u16string tr16(const char* source) {
     return fromUtf8(trText(source));
 }
 
-std::u16string tr16(const char* source, std::initializer_list<std::u16string_view> args) {
-    const std::u16string text = tr16(source);
-    std::u16string out;
+namespace {
+
+// `text` with "%1" to "%9" replaced by `args`; any other "%" is itself.
+template <typename String, typename View>
+String withArguments(const String& text, std::initializer_list<View> args) {
+    String out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         // "%1" to "%9" stand for the arguments; any other "%" is itself.
-        const std::size_t n =
-            text[i] == u'%' && i + 1 < text.size() ? std::size_t(text[i + 1] - u'1') : args.size();
+        const std::size_t n = text[i] == '%' && i + 1 < text.size()
+                                  ? static_cast<std::size_t>(text[i + 1] - '1')
+                                  : args.size();
         if (n < args.size()) {
             out.append(args.begin()[n]);
             ++i;
@@ -42,6 +46,16 @@ std::u16string tr16(const char* source, std::initializer_list<std::u16string_vie
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::u16string tr16(const char* source, std::initializer_list<std::u16string_view> args) {
+    return withArguments(tr16(source), args);
+}
+
+std::string trText(const char* source, std::initializer_list<std::string_view> args) {
+    return withArguments(trText(source), args);
 }
 
 }  // namespace quillet

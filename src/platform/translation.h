@@ -25,5 +25,6 @@ std::u16string tr16(const char* source);
 std::string trText(const char* source);
 // With "%1", "%2"... in the text standing for `args`, in order.
 std::u16string tr16(const char* source, std::initializer_list<std::u16string_view> args);
+std::string trText(const char* source, std::initializer_list<std::string_view> args);
 
 }  // namespace quillet

@@ -1,6 +1,7 @@
 #include "platform/user_interface.h"
 
 #include "platform/thread.h"
+#include "platform/translation.h"
 #include "platform/utf.h"
 
 #include <unistd.h>
@@ -16,12 +17,12 @@ bool stdinIsTerminal() {
     return ::isatty(STDIN_FILENO) == 1;
 }
 
-const char* prefix(MessageKind kind) {
+std::string prefix(MessageKind kind) {
     switch (kind) {
         case MessageKind::Error:
-            return "error: ";
+            return trText(QT_TRANSLATE_NOOP("quillet", "error: "));
         case MessageKind::Warning:
-            return "warning: ";
+            return trText(QT_TRANSLATE_NOOP("quillet", "warning: "));
         case MessageKind::Information:
             return "";
     }
@@ -35,13 +36,14 @@ void TerminalUserInterface::showMessage(MessageKind kind, const std::u16string& 
 }
 
 AbortRetry TerminalUserInterface::askAbortRetry(const std::u16string& text) {
-    std::cerr << "error: " << toUtf8(text) << std::endl;
+    std::cerr << prefix(MessageKind::Error) << toUtf8(text) << std::endl;
     if (!stdinIsTerminal()) {
-        std::cerr << "(no terminal to answer on: abort)" << std::endl;
+        std::cerr << trText(QT_TRANSLATE_NOOP("quillet", "(no terminal to answer on: abort)"))
+                  << std::endl;
         return AbortRetry::Abort;
     }
     for (;;) {
-        std::cerr << "[a]bort or [r]etry? " << std::flush;
+        std::cerr << trText(QT_TRANSLATE_NOOP("quillet", "[a]bort or [r]etry? ")) << std::flush;
         std::string answer;
         if (!std::getline(std::cin, answer)) return AbortRetry::Abort;
         if (answer == "a" || answer == "A" || answer == "abort") return AbortRetry::Abort;
@@ -52,7 +54,9 @@ AbortRetry TerminalUserInterface::askAbortRetry(const std::u16string& text) {
 std::optional<std::u16string> TerminalUserInterface::askSaveFileName(
     const std::u16string& fileName) {
     // A command-line run does not stop to ask for another name: that one file is given up.
-    std::cerr << "warning: " << toUtf8(fileName) << " was not saved" << std::endl;
+    std::cerr << prefix(MessageKind::Warning)
+              << trText(QT_TRANSLATE_NOOP("quillet", "%1 was not saved"), {toUtf8(fileName)})
+              << std::endl;
     return std::nullopt;
 }
 

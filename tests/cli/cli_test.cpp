@@ -156,7 +156,7 @@ TEST_F(CliTest, BadInputGivesOneClearLineAndLeavesNothing) {
         {{"contents", "/no/such/file.chm"}, 1, "cannot open /no/such/file.chm"},
         {{"info", notHelp.string()}, 1, "is not a compiled help file"},
         {{"contents", corrupt.string()}, 1, "cannot unpack"},
-        {{"info"}, 2, "usage: quillet info"},
+        {{"info"}, 2, "FILE.chm is required\nsee quillet info --help"},
         {{"contents", "a.chm", "b.chm"}, 2, "unexpected argument 'b.chm'"},
         {{"contents", fixture("nested.chm"), "--max-size", "100"},
          1,

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # quillet convert in a German and a Chinese locale, and with QUILLET_LANG over the locale: the
-# progress lines and the end of the run speak the language chosen.
+# progress lines (each text, as -v writes them) and the end of the run speak the language chosen.
 # usage: languages_test.sh BIN_FOLDER FILE.chm
 set -euo pipefail
 bin=$1
@@ -12,7 +12,7 @@ mkdir -p "$TMPDIR"
 
 run() {  # LANG QUILLET_LANG EXPECTED UNEXPECTED
     env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG="$1" QUILLET_LANG="$2" \
-        "$bin/quillet" convert "$chm" -o "$work/out.docx" </dev/null >/dev/null 2>"$work/log"
+        "$bin/quillet" convert "$chm" -o "$work/out.docx" -v </dev/null >/dev/null 2>"$work/log"
     grep -qF "$3" "$work/log" || { cat "$work/log"; echo "LANG=$1 QUILLET_LANG=$2: no '$3'"; exit 1; }
     if grep -qF "$4" "$work/log"; then
         cat "$work/log"
