@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package with scripts/package.sh (or takes the one named) and checks it from
-# outside the build: its control fields, its files under /usr, and its programs run from a copy
-# unpacked with dpkg -x, where quillet must convert the sample help file with the quillet-hh
-# beside it and not one found on PATH.
+# outside the build: its control fields, its files under /usr, the hardening of its programs,
+# and its programs run from a copy unpacked with dpkg -x, where quillet must convert the sample
+# help file with the quillet-hh beside it and not one found on PATH.
 # usage: tests/packaging/deb_test.sh [PACKAGE.deb]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -79,6 +79,17 @@ for program in quillet quillet-hh quillet-gui; do
     if ldd "$binary" | grep 'not found'; then
         fail "/usr/bin/$program needs a library that is not installed"
     fi
+    # Hardened as Debian builds: position-independent, relocations read-only and bound at start,
+    # a stack protector and fortified string functions.
+    [[ $(readelf -h "$binary") == *"DYN (Position-Independent Executable file)"* ]] ||
+        fail "/usr/bin/$program is not a position-independent executable"
+    readelf -lW "$binary" | grep -q GNU_RELRO || fail "/usr/bin/$program has no RELRO segment"
+    readelf -dW "$binary" | grep -qE '\(FLAGS(_1)?\).*\bNOW\b' ||
+        fail "/usr/bin/$program is not linked with -z now"
+    readelf --dyn-syms -W "$binary" >"$work/symbols"
+    grep -q ' __stack_chk_fail' "$work/symbols" || fail "/usr/bin/$program has no stack protector"
+    grep -qE ' __[a-z]+_chk(@|$)' "$work/symbols" ||
+        fail "/usr/bin/$program calls no fortified function"
 done
 
 # The desktop entry starts the packaged program on the chosen file, and names its icon.
