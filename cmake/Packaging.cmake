@@ -1,33 +1,59 @@
-# The Debian package: `cpack -G DEB` in a build folder writes quillet_VERSION_ARCH.deb there
-# (scripts/package.sh builds and packs in one step). It holds what `cmake --install` puts under
-# /usr: the three programs in bin/, the desktop entry and its icon (src/ui/CMakeLists.txt), the
-# AppStream metainfo and the manual page (below). Its Depends line is worked out by
+# The Debian package: `cpack -G DEB` in a build folder writes quillet_VERSION-REVISION_ARCH.deb
+# there (scripts/package.sh builds and packs in one step). It holds what `cmake --install` puts
+# under /usr: the three programs in bin/, the desktop entry and its icon (src/ui/CMakeLists.txt),
+# the AppStream metainfo, the manual page and the Debian copyright and changelog files (below). Its Depends line is worked out by
 # dpkg-shlibdeps from the libraries the programs link, with the fonts that tables are measured in:
 # Liberation for Arial, Times New Roman and Courier New, which documents name most; Carlito,
 # Caladea and Noto CJK, for Calibri, Cambria and East Asian text, are recommended. LibreOffice,
 # which only .doc and PDF output need, is a suggestion.
 
-# The manual page, compressed as Debian keeps them (-n: no name or time stamp, so the same page
-# gives the same bytes).
-find_program(QUILLET_GZIP gzip REQUIRED)
-set(QUILLET_MAN_PAGE ${CMAKE_BINARY_DIR}/packaging/quillet.1.gz)
-add_custom_command(
-    OUTPUT ${QUILLET_MAN_PAGE}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-    COMMAND sh -c "'${QUILLET_GZIP}' -9 -n -c '${PROJECT_SOURCE_DIR}/packaging/quillet.1' > '${QUILLET_MAN_PAGE}'"
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/quillet.1
-    COMMENT "Compressing the manual page quillet.1"
-    VERBATIM)
-add_custom_target(quillet_man ALL DEPENDS ${QUILLET_MAN_PAGE})
+set(QUILLET_PACKAGING_DIR ${CMAKE_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${QUILLET_PACKAGING_DIR})
 
+# The manual page and the changelog are compressed as Debian keeps them (-9; -n: no name or time
+# stamp, so the same text gives the same bytes).
+find_program(QUILLET_GZIP gzip REQUIRED)
+function(quillet_gzip source output)
+    add_custom_command(
+        OUTPUT ${output}
+        COMMAND sh -c "'${QUILLET_GZIP}' -9 -n -c '${source}' > '${output}'"
+        DEPENDS ${source}
+        COMMENT "Compressing ${source}"
+        VERBATIM)
+endfunction()
+
+# ---- The manual page ----
+set(QUILLET_MAN_PAGE ${QUILLET_PACKAGING_DIR}/quillet.1.gz)
+quillet_gzip(${PROJECT_SOURCE_DIR}/packaging/quillet.1 ${QUILLET_MAN_PAGE})
 install(FILES ${QUILLET_MAN_PAGE} DESTINATION share/man/man1)
+
+# ---- The Debian changelog and copyright ----
+# The package's version is the changelog's newest: the project's version and a Debian revision,
+# "0.1.0-1". A changelog that names another version stops the configuration here.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog QUILLET_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT QUILLET_CHANGELOG_TOP MATCHES "^quillet \\(([0-9.]+)-([0-9A-Za-z.+~]+)\\) ")
+    message(FATAL_ERROR "packaging/changelog: the first line is not "
+                        "'quillet (VERSION-REVISION) ...': ${QUILLET_CHANGELOG_TOP}")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "packaging/changelog is for version ${CMAKE_MATCH_1}, the project is "
+                        "${PROJECT_VERSION}: add an entry for it")
+endif()
+set(QUILLET_DEBIAN_REVISION ${CMAKE_MATCH_2})
+set(QUILLET_CHANGELOG ${QUILLET_PACKAGING_DIR}/changelog.Debian.gz)
+quillet_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${QUILLET_CHANGELOG})
+install(FILES ${QUILLET_CHANGELOG} ${PROJECT_SOURCE_DIR}/packaging/copyright
+        DESTINATION share/doc/quillet)
+
+add_custom_target(quillet_docs ALL DEPENDS ${QUILLET_MAN_PAGE} ${QUILLET_CHANGELOG})
+
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/io.github.quillet.metainfo.xml
         DESTINATION share/metainfo)
 
 # Everything the install step copies, and nothing else: the tests and benchmarks are not built
 # for a package. `cpack` does not build first (see below), so build this target before it.
 add_custom_target(quillet_installed)
-add_dependencies(quillet_installed quillet quillet-hh quillet-gui quillet_man)
+add_dependencies(quillet_installed quillet quillet-hh quillet-gui quillet_docs)
 
 # `cpack` and the install target otherwise build every target first, the test programs and
 # benchmarks among them; scripts/package.sh builds quillet_installed instead. `cmake --install`
@@ -36,7 +62,7 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(CPACK_PACKAGE_NAME quillet)
 set(CPACK_PACKAGE_VENDOR "Quillet")
-set(CPACK_PACKAGE_CONTACT "Quillet maintainers <maintainers@users.noreply.c-seed-6a190081.example>")
+set(CPACK_PACKAGE_CONTACT "Quillet Developers <quillet-devel@lists.alioth.debian.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert compiled HTML Help files (.chm) into Word documents")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://github.com/quillet/quillet")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY quillet)
@@ -46,6 +72,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_NAME quillet)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${QUILLET_DEBIAN_REVISION})  # from packaging/changelog
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -23,17 +23,25 @@ fi
 echo "deb_test: checking $deb"
 
 # ---- Name and control fields ----
+# The package's version is the project's, with the Debian revision of packaging/changelog.
 version=$(sed -n 's/^project(Quillet VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
 [[ -n $version ]] || fail "no version in CMakeLists.txt"
+debian_version=$(dpkg-parsechangelog -l "$top/packaging/changelog" -S Version)
+[[ $debian_version == "$version"-* ]] ||
+    fail "packaging/changelog is for $debian_version, the project is $version"
 arch=$(dpkg --print-architecture)
-[[ $(basename "$deb") == "quillet_${version}_${arch}.deb" ]] ||
-    fail "the package is named $(basename "$deb"), not quillet_${version}_${arch}.deb"
+[[ $(basename "$deb") == "quillet_${debian_version}_${arch}.deb" ]] ||
+    fail "the package is named $(basename "$deb"), not quillet_${debian_version}_${arch}.deb"
 dpkg-deb -I "$deb" >"$work/control"
 field() { # the value of one control field, as dpkg-deb -I shows it
     sed -n "s/^ $1: //p" "$work/control"
 }
 [[ $(field Package) == quillet ]] || fail "Package is '$(field Package)'"
-[[ $(field Version) == "$version" ]] || fail "Version is '$(field Version)', not $version"
+[[ $(field Version) == "$debian_version" ]] ||
+    fail "Version is '$(field Version)', not $debian_version"
+maintainer=$(dpkg-parsechangelog -l "$top/packaging/changelog" -S Maintainer)
+[[ $(field Maintainer) == "$maintainer" ]] ||
+    fail "Maintainer is '$(field Maintainer)', the changelog's '$maintainer'"
 [[ $(field Architecture) == "$arch" ]] || fail "Architecture is '$(field Architecture)'"
 # The package names in Depends, one a line, without their versions.
 field Depends | sed 's/[,|]/\n/g' | awk 'NF { print $1 }' >"$work/depends"
@@ -49,7 +57,7 @@ for font in fonts-crosextra-carlito fonts-crosextra-caladea fonts-noto-cjk; do
 done
 [[ $(field Suggests) == *libreoffice-writer* ]] || fail "Suggests lacks libreoffice-writer"
 [[ $(field Suggests) == *python3-uno* ]] || fail "Suggests lacks python3-uno"
-[[ -n $(field Maintainer) && -n $(field Section) ]] || fail "no Maintainer or Section"
+[[ -n $(field Section) ]] || fail "no Section"
 
 # ---- Files ----
 root=$work/root
@@ -63,6 +71,8 @@ expected=(
     usr/share/icons/hicolor/scalable/apps/quillet.svg
     usr/share/metainfo/io.github.quillet.metainfo.xml
     usr/share/man/man1/quillet.1.gz
+    usr/share/doc/quillet/copyright
+    usr/share/doc/quillet/changelog.Debian.gz
 )
 for f in "${expected[@]}"; do
     [[ -f $root/$f ]] || fail "the package lacks /$f"
@@ -91,6 +101,14 @@ for program in quillet quillet-hh quillet-gui; do
     grep -qE ' __[a-z]+_chk(@|$)' "$work/symbols" ||
         fail "/usr/bin/$program calls no fortified function"
 done
+
+# The copyright file is in Debian's machine-readable form, and the changelog is the one in
+# packaging/, compressed.
+head -1 "$root/usr/share/doc/quillet/copyright" |
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+zcat "$root/usr/share/doc/quillet/changelog.Debian.gz" | cmp -s - "$top/packaging/changelog" ||
+    fail "changelog.Debian.gz is not packaging/changelog"
 
 # The desktop entry starts the packaged program on the chosen file, and names its icon.
 desktop=$root/usr/share/applications/quillet.desktop
