@@ -1,7 +1,7 @@
 # The Debian package: `cpack -G DEB` in a build folder writes quillet_VERSION-REVISION_ARCH.deb
 # there (scripts/package.sh builds and packs in one step). It holds what `cmake --install` puts
 # under /usr: the three programs in bin/, the desktop entry and its icon (src/ui/CMakeLists.txt),
-# the AppStream metainfo, the manual page and the Debian copyright and changelog files (below). Its Depends line is worked out by
+# the AppStream metainfo, the manual pages and the Debian copyright and changelog files (below). Its Depends line is worked out by
 # dpkg-shlibdeps from the libraries the programs link, with the fonts that tables are measured in:
 # Liberation for Arial, Times New Roman and Courier New, which documents name most; Carlito,
 # Caladea and Noto CJK, for Calibri, Cambria and East Asian text, are recommended. LibreOffice,
@@ -10,7 +10,7 @@
 set(QUILLET_PACKAGING_DIR ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${QUILLET_PACKAGING_DIR})
 
-# The manual page and the changelog are compressed as Debian keeps them (-9; -n: no name or time
+# Manual pages and the changelog are compressed as Debian keeps them (-9; -n: no name or time
 # stamp, so the same text gives the same bytes).
 find_program(QUILLET_GZIP gzip REQUIRED)
 function(quillet_gzip source output)
@@ -22,10 +22,14 @@ function(quillet_gzip source output)
         VERBATIM)
 endfunction()
 
-# ---- The manual page ----
-set(QUILLET_MAN_PAGE ${QUILLET_PACKAGING_DIR}/quillet.1.gz)
-quillet_gzip(${PROJECT_SOURCE_DIR}/packaging/quillet.1 ${QUILLET_MAN_PAGE})
-install(FILES ${QUILLET_MAN_PAGE} DESTINATION share/man/man1)
+# ---- Manual pages ----
+set(QUILLET_MAN_PAGES)
+foreach(program quillet quillet-hh quillet-gui)
+    set(page ${QUILLET_PACKAGING_DIR}/${program}.1.gz)
+    quillet_gzip(${PROJECT_SOURCE_DIR}/packaging/${program}.1 ${page})
+    list(APPEND QUILLET_MAN_PAGES ${page})
+endforeach()
+install(FILES ${QUILLET_MAN_PAGES} DESTINATION share/man/man1)
 
 # ---- The Debian changelog and copyright ----
 # The package's version is the changelog's newest: the project's version and a Debian revision,
@@ -45,7 +49,7 @@ quillet_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${QUILLET_CHANGELOG})
 install(FILES ${QUILLET_CHANGELOG} ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION share/doc/quillet)
 
-add_custom_target(quillet_docs ALL DEPENDS ${QUILLET_MAN_PAGE} ${QUILLET_CHANGELOG})
+add_custom_target(quillet_docs ALL DEPENDS ${QUILLET_MAN_PAGES} ${QUILLET_CHANGELOG})
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/io.github.quillet.metainfo.xml
         DESTINATION share/metainfo)

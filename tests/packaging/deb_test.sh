@@ -71,6 +71,8 @@ expected=(
     usr/share/icons/hicolor/scalable/apps/quillet.svg
     usr/share/metainfo/io.github.quillet.metainfo.xml
     usr/share/man/man1/quillet.1.gz
+    usr/share/man/man1/quillet-hh.1.gz
+    usr/share/man/man1/quillet-gui.1.gz
     usr/share/doc/quillet/copyright
     usr/share/doc/quillet/changelog.Debian.gz
 )
@@ -129,13 +131,17 @@ launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:
 [[ -f $root/usr/share/applications/$launchable ]] ||
     fail "the metainfo launches '$launchable', which the package does not hold"
 
-# The manual page renders without warnings and describes every option that --help lists.
-man_page=$root/usr/share/man/man1/quillet.1.gz
-gzip -t "$man_page" || fail "the manual page is not a gzip file"
-LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$man_page" >"$work/man.txt" 2>"$work/man.log"
-[[ ! -s $work/man.log ]] || fail "the manual page renders with warnings: $(cat "$work/man.log")"
-grep -q '^NAME' "$work/man.txt" || fail "the manual page renders without a NAME section"
-zcat "$man_page" | sed 's/\\-/-/g; s/\\f[BIRP]//g' >"$work/man.source"
+# The manual pages render without warnings; each describes every option that its program's
+# --help lists (checked below).
+for program in quillet quillet-hh quillet-gui; do
+    man_page=$root/usr/share/man/man1/$program.1.gz
+    gzip -t "$man_page" || fail "the manual page of $program is not a gzip file"
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$man_page" >"$work/man.txt" 2>"$work/man.log"
+    [[ ! -s $work/man.log ]] ||
+        fail "the manual page of $program renders with warnings: $(cat "$work/man.log")"
+    grep -q '^NAME' "$work/man.txt" || fail "the manual page of $program has no NAME section"
+    zcat "$man_page" | sed 's/\\-/-/g; s/\\f[BIRP]//g' >"$work/$program.man"
+done
 
 # ---- The programs, run from the unpacked copy ----
 # A clean environment: PATH holds neither the build folder nor the unpacked one, and its first
@@ -163,11 +169,17 @@ for known in --output --max-entries --json; do
     grep -qx -- "$known" <<<"$options" || fail "no $known among the options --help lists"
 done
 for option in $options; do
-    grep -qE -- "$option([^a-z-]|$)" "$work/man.source" ||
+    grep -qE -- "$option([^a-z-]|$)" "$work/quillet.man" ||
         fail "the manual page does not describe $option"
 done
 for command in info contents distill convert; do
-    grep -q "^\.B $command " "$work/man.source" || fail "the manual page lacks the command $command"
+    grep -q "^\.B $command " "$work/quillet.man" || fail "the manual page lacks the command $command"
+done
+# quillet-hh's commands take one dash (-decompile), its options two.
+run quillet-hh --help >"$work/hh-help.txt"
+for option in $(grep -oE -- '(^|[ [])--?[a-z][a-z-]*' "$work/hh-help.txt" | tr -d ' [' | sort -u); do
+    grep -qE -- "(^|[ \"])$option([^a-z-]|$)" "$work/quillet-hh.man" ||
+        fail "the manual page of quillet-hh does not describe $option"
 done
 
 sample=$top/samples/quillet-sample.chm
