@@ -1,7 +1,7 @@
 # The Debian package: `cpack -G DEB` in a build folder writes quillet_VERSION-REVISION_ARCH.deb
 # there (scripts/package.sh builds and packs in one step). It holds what `cmake --install` puts
 # under /usr: the three programs in bin/, the desktop entry and its icon (src/ui/CMakeLists.txt),
-# the AppStream metainfo, the manual pages and the Debian copyright and changelog files (below). Its Depends line is worked out by
+# the AppStream metainfo, the manual pages, the shell completions and the Debian copyright and changelog files (below). Its Depends line is worked out by
 # dpkg-shlibdeps from the libraries the programs link, with the fonts that tables are measured in:
 # Liberation for Arial, Times New Roman and Courier New, which documents name most; Carlito,
 # Caladea and Noto CJK, for Calibri, Cambria and East Asian text, are recommended. LibreOffice,
@@ -53,6 +53,10 @@ add_custom_target(quillet_docs ALL DEPENDS ${QUILLET_MAN_PAGES} ${QUILLET_CHANGE
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/io.github.quillet.metainfo.xml
         DESTINATION share/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/completion/quillet.bash
+        DESTINATION share/bash-completion/completions RENAME quillet)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/completion/_quillet
+        DESTINATION share/zsh/vendor-completions)
 
 # Everything the install step copies, and nothing else: the tests and benchmarks are not built
 # for a package. `cpack` does not build first (see below), so build this target before it.

@@ -50,7 +50,8 @@ packages=(
     dpkg-dev          # the Debian package: dpkg-shlibdeps works out its Depends line
     file              # ... on the programs that CPack finds with it
     appstream         # tests validate the package's AppStream metainfo
-    man-db            # ... and render its manual page
+    man-db            # ... and render its manual pages
+    zsh               # ... and read its zsh completion
 )
 packages+=("$@")
 

@@ -75,6 +75,8 @@ expected=(
     usr/share/man/man1/quillet-gui.1.gz
     usr/share/doc/quillet/copyright
     usr/share/doc/quillet/changelog.Debian.gz
+    usr/share/bash-completion/completions/quillet
+    usr/share/zsh/vendor-completions/_quillet
 )
 for f in "${expected[@]}"; do
     [[ -f $root/$f ]] || fail "the package lacks /$f"
