@@ -1,14 +1,18 @@
 # The Debian package: `cpack -G DEB` in a build folder writes quillet_VERSION-REVISION_ARCH.deb
 # there (scripts/package.sh builds and packs in one step). It holds what `cmake --install` puts
 # under /usr: the three programs in bin/, the desktop entry and its icon (src/ui/CMakeLists.txt),
-# the AppStream metainfo, the manual pages, the shell completions and the Debian copyright and changelog files (below). Its Depends line is worked out by
-# dpkg-shlibdeps from the libraries the programs link, with the fonts that tables are measured in:
-# Liberation for Arial, Times New Roman and Courier New, which documents name most; Carlito,
-# Caladea and Noto CJK, for Calibri, Cambria and East Asian text, are recommended. LibreOffice,
-# which only .doc and PDF output need, is a suggestion.
+# the AppStream metainfo, the manual pages, the shell completions, the user guide and the Debian
+# copyright and changelog files (below). Its Depends line is worked out by dpkg-shlibdeps from the
+# libraries the programs link, with the fonts that tables are measured in: Liberation for Arial,
+# Times New Roman and Courier New, which documents name most; Carlito, Caladea and Noto CJK, for
+# Calibri, Cambria and East Asian text, are recommended. LibreOffice, which only .doc output and
+# LibreOffice's PDF need, is a suggestion.
 
 set(QUILLET_PACKAGING_DIR ${CMAKE_BINARY_DIR}/packaging)
-file(MAKE_DIRECTORY ${QUILLET_PACKAGING_DIR})
+# Documentation lies in the build folder where it is installed, share/doc/quillet/ beside bin/,
+# so that a program run from the build folder finds it as the installed one does.
+set(QUILLET_DOC_DIR ${CMAKE_BINARY_DIR}/share/doc/quillet)
+file(MAKE_DIRECTORY ${QUILLET_PACKAGING_DIR} ${QUILLET_DOC_DIR})
 
 # Manual pages and the changelog are compressed as Debian keeps them (-9; -n: no name or time
 # stamp, so the same text gives the same bytes).
@@ -49,8 +53,41 @@ quillet_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${QUILLET_CHANGELOG})
 install(FILES ${QUILLET_CHANGELOG} ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION share/doc/quillet)
 
-add_custom_target(quillet_docs ALL DEPENDS ${QUILLET_MAN_PAGES} ${QUILLET_CHANGELOG})
+# ---- The user guide ----
+# guide.html is README.md's user part (the parts marked <!-- guide -->), made HTML by
+# packaging/make_guide.py with Python-Markdown (Debian package python3-markdown); the window's
+# Help menu opens it. The system's Python first: that is where Debian's module is.
+find_program(QUILLET_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT QUILLET_PYTHON)
+    find_program(QUILLET_PYTHON NAMES python3 REQUIRED)
+endif()
+execute_process(COMMAND ${QUILLET_PYTHON} -c "import markdown" RESULT_VARIABLE quillet_no_markdown
+                OUTPUT_QUIET ERROR_QUIET)
+if(quillet_no_markdown)
+    message(FATAL_ERROR "${QUILLET_PYTHON} has no markdown module, which makes the user guide: "
+                        "install python3-markdown (scripts/install-deps.sh)")
+endif()
+set(QUILLET_GUIDE ${QUILLET_DOC_DIR}/guide.html)
+file(GLOB QUILLET_SCREENSHOTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/screenshots/*.png)
+add_custom_command(
+    OUTPUT ${QUILLET_GUIDE}
+    COMMAND ${QUILLET_PYTHON} ${PROJECT_SOURCE_DIR}/packaging/make_guide.py
+            ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_VERSION} ${QUILLET_GUIDE}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/docs/screenshots
+            ${QUILLET_DOC_DIR}/screenshots
+    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/make_guide.py
+            ${QUILLET_SCREENSHOTS}
+    COMMENT "Writing the user guide guide.html from README.md"
+    VERBATIM)
+install(FILES ${QUILLET_GUIDE} DESTINATION share/doc/quillet)
+install(FILES ${QUILLET_SCREENSHOTS} DESTINATION share/doc/quillet/screenshots)
+# Its entry in the documentation index of doc-base (dhelp, dwww and the like).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/quillet-guide.doc-base DESTINATION share/doc-base
+        RENAME quillet-guide)
 
+add_custom_target(quillet_docs ALL DEPENDS ${QUILLET_MAN_PAGES} ${QUILLET_CHANGELOG} ${QUILLET_GUIDE})
+
+# ---- The rest ----
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/io.github.quillet.metainfo.xml
         DESTINATION share/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/completion/quillet.bash

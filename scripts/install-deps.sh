@@ -52,6 +52,7 @@ packages=(
     appstream         # tests validate the package's AppStream metainfo
     man-db            # ... and render its manual pages
     zsh               # ... and read its zsh completion
+    python3-markdown  # the user guide, guide.html, is made from README.md
 )
 packages+=("$@")
 

@@ -75,6 +75,7 @@ expected=(
     usr/share/man/man1/quillet-gui.1.gz
     usr/share/doc/quillet/copyright
     usr/share/doc/quillet/changelog.Debian.gz
+    usr/share/doc/quillet/guide.html
     usr/share/bash-completion/completions/quillet
     usr/share/zsh/vendor-completions/_quillet
 )
@@ -113,6 +114,15 @@ head -1 "$root/usr/share/doc/quillet/copyright" |
     fail "the copyright file is not in the machine-readable format"
 zcat "$root/usr/share/doc/quillet/changelog.Debian.gz" | cmp -s - "$top/packaging/changelog" ||
     fail "changelog.Debian.gz is not packaging/changelog"
+
+# The user guide has the sections of the README's user part, and every picture it shows.
+guide=$root/usr/share/doc/quillet/guide.html
+for heading in 'The quillet command' 'The desktop program'; do
+    grep -q "<h2[^>]*>$heading</h2>" "$guide" || fail "the user guide lacks the section '$heading'"
+done
+for picture in $(grep -oE '<img [^>]*src="[^"]+"' "$guide" | sed 's/.*src="//; s/"$//'); do
+    [[ -f $root/usr/share/doc/quillet/$picture ]] || fail "the user guide shows $picture, which is missing"
+done
 
 # The desktop entry starts the packaged program on the chosen file, and names its icon.
 desktop=$root/usr/share/applications/quillet.desktop
