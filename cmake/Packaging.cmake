@@ -132,7 +132,7 @@ per contents entry with the distilled text of its topic under it, chapter
 numbers, cross-links turned into links inside the document, cover, table of
 contents, header and footer, pictures, tables and lists.
 
-It writes .docx with its own document engine; .doc and PDF output go
+It writes .docx and PDF with its own document engine; .doc output goes
 through LibreOffice. The package holds the command quillet, the unpacker
 quillet-hh it runs, and the desktop program quillet-gui.")
 
