@@ -6,7 +6,8 @@
 # libraries the programs link, with the fonts that tables are measured in: Liberation for Arial,
 # Times New Roman and Courier New, which documents name most; Carlito, Caladea and Noto CJK, for
 # Calibri, Cambria and East Asian text, are recommended. LibreOffice, which only .doc output and
-# LibreOffice's PDF need, is a suggestion.
+# LibreOffice's PDF need, is a suggestion. tests/packaging/deb_test.sh checks the package,
+# lintian included.
 
 set(QUILLET_PACKAGING_DIR ${CMAKE_BINARY_DIR}/packaging)
 # Documentation lies in the build folder where it is installed, share/doc/quillet/ beside bin/,
@@ -88,12 +89,29 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/quillet-guide.doc-base DESTINATION
 add_custom_target(quillet_docs ALL DEPENDS ${QUILLET_MAN_PAGES} ${QUILLET_CHANGELOG} ${QUILLET_GUIDE})
 
 # ---- The rest ----
+# The few lintian notes that only a step outside the build can answer, each with its reason.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION share/lintian/overrides RENAME quillet)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/io.github.quillet.metainfo.xml
         DESTINATION share/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/completion/quillet.bash
         DESTINATION share/bash-completion/completions RENAME quillet)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/completion/_quillet
         DESTINATION share/zsh/vendor-completions)
+
+# A stripped install (the package's: CPACK_STRIP_FILES below) also drops the compiler's
+# identification (.comment) and the old .note section from the programs, as Debian's dh_strip
+# does; the programs of src/ are installed by now, their install rules coming first.
+find_program(QUILLET_OBJCOPY NAMES objcopy ${CMAKE_OBJCOPY} REQUIRED)
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        foreach(program quillet quillet-hh quillet-gui)
+            execute_process(
+                COMMAND \"${QUILLET_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/\${program}\"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endforeach()
+    endif()")
 
 # Everything the install step copies, and nothing else: the tests and benchmarks are not built
 # for a package. `cpack` does not build first (see below), so build this target before it.
@@ -115,6 +133,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
 # The release build keeps debugging information; the package's programs go without it.
 set(CPACK_STRIP_FILES ON)
+# Control files 0644 whatever the umask, and the data compressed as dpkg-deb does by default.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 set(CPACK_DEBIAN_PACKAGE_NAME quillet)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${QUILLET_DEBIAN_REVISION})  # from packaging/changelog

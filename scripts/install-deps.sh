@@ -51,6 +51,7 @@ packages=(
     file              # ... on the programs that CPack finds with it
     appstream         # tests validate the package's AppStream metainfo
     man-db            # ... and render its manual pages
+    lintian           # ... and check it as Debian does
     zsh               # ... and read its zsh completion
     python3-markdown  # the user guide, guide.html, is made from README.md
 )

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package with scripts/package.sh (or takes the one named) and checks it from
-# outside the build: its control fields, its files under /usr, the hardening of its programs,
-# and its programs run from a copy unpacked with dpkg -x, where quillet must convert the sample
-# help file with the quillet-hh beside it and not one found on PATH.
+# outside the build: lintian (when installed), its control fields, its files under /usr, the
+# hardening of its programs, and its programs run from a copy unpacked with dpkg -x, where
+# quillet must convert the sample help file with the quillet-hh beside it and not one found on
+# PATH.
 # usage: tests/packaging/deb_test.sh [PACKAGE.deb]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -21,6 +22,19 @@ if [[ -z $deb ]]; then
 fi
 [[ -f $deb ]] || fail "no package at '$deb'"
 echo "deb_test: checking $deb"
+
+# ---- lintian ----
+# What Debian's archive checks: no error and no warning. Pedantic and informational notes are
+# shown, and do not fail the test.
+if command -v lintian >/dev/null; then
+    if ! lintian --pedantic --display-info --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+        cat "$work/lintian.log"
+        fail "lintian finds errors or warnings"
+    fi
+    cat "$work/lintian.log"
+else
+    echo "deb_test: lintian is not installed; the package is not checked with it"
+fi
 
 # ---- Name and control fields ----
 # The package's version is the project's, with the Debian revision of packaging/changelog.
