@@ -50,7 +50,10 @@ packages=(
     dpkg-dev          # the Debian package: dpkg-shlibdeps works out its Depends line
     file              # ... on the programs that CPack finds with it
     appstream         # tests validate the package's AppStream metainfo
-    man-db            # ... and render its manual page
+    man-db            # ... and render its manual pages
+    lintian           # ... and check it as Debian does
+    zsh               # ... and read its zsh completion
+    python3-markdown  # the user guide, guide.html, is made from README.md
 )
 packages+=("$@")
 

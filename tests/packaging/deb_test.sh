@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package with scripts/package.sh (or takes the one named) and checks it from
-# outside the build: its control fields, its files under /usr, and its programs run from a copy
-# unpacked with dpkg -x, where quillet must convert the sample help file with the quillet-hh
-# beside it and not one found on PATH.
+# outside the build: lintian (when installed), its control fields, its files under /usr, the
+# hardening of its programs, and its programs run from a copy unpacked with dpkg -x, where
+# quillet must convert the sample help file with the quillet-hh beside it and not one found on
+# PATH.
 # usage: tests/packaging/deb_test.sh [PACKAGE.deb]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -22,18 +23,39 @@ fi
 [[ -f $deb ]] || fail "no package at '$deb'"
 echo "deb_test: checking $deb"
 
+# ---- lintian ----
+# What Debian's archive checks: no error and no warning. Pedantic and informational notes are
+# shown, and do not fail the test.
+if command -v lintian >/dev/null; then
+    if ! lintian --pedantic --display-info --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1; then
+        cat "$work/lintian.log"
+        fail "lintian finds errors or warnings"
+    fi
+    cat "$work/lintian.log"
+else
+    echo "deb_test: lintian is not installed; the package is not checked with it"
+fi
+
 # ---- Name and control fields ----
+# The package's version is the project's, with the Debian revision of packaging/changelog.
 version=$(sed -n 's/^project(Quillet VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
 [[ -n $version ]] || fail "no version in CMakeLists.txt"
+debian_version=$(dpkg-parsechangelog -l "$top/packaging/changelog" -S Version)
+[[ $debian_version == "$version"-* ]] ||
+    fail "packaging/changelog is for $debian_version, the project is $version"
 arch=$(dpkg --print-architecture)
-[[ $(basename "$deb") == "quillet_${version}_${arch}.deb" ]] ||
-    fail "the package is named $(basename "$deb"), not quillet_${version}_${arch}.deb"
+[[ $(basename "$deb") == "quillet_${debian_version}_${arch}.deb" ]] ||
+    fail "the package is named $(basename "$deb"), not quillet_${debian_version}_${arch}.deb"
 dpkg-deb -I "$deb" >"$work/control"
 field() { # the value of one control field, as dpkg-deb -I shows it
     sed -n "s/^ $1: //p" "$work/control"
 }
 [[ $(field Package) == quillet ]] || fail "Package is '$(field Package)'"
-[[ $(field Version) == "$version" ]] || fail "Version is '$(field Version)', not $version"
+[[ $(field Version) == "$debian_version" ]] ||
+    fail "Version is '$(field Version)', not $debian_version"
+maintainer=$(dpkg-parsechangelog -l "$top/packaging/changelog" -S Maintainer)
+[[ $(field Maintainer) == "$maintainer" ]] ||
+    fail "Maintainer is '$(field Maintainer)', the changelog's '$maintainer'"
 [[ $(field Architecture) == "$arch" ]] || fail "Architecture is '$(field Architecture)'"
 # The package names in Depends, one a line, without their versions.
 field Depends | sed 's/[,|]/\n/g' | awk 'NF { print $1 }' >"$work/depends"
@@ -49,7 +71,7 @@ for font in fonts-crosextra-carlito fonts-crosextra-caladea fonts-noto-cjk; do
 done
 [[ $(field Suggests) == *libreoffice-writer* ]] || fail "Suggests lacks libreoffice-writer"
 [[ $(field Suggests) == *python3-uno* ]] || fail "Suggests lacks python3-uno"
-[[ -n $(field Maintainer) && -n $(field Section) ]] || fail "no Maintainer or Section"
+[[ -n $(field Section) ]] || fail "no Section"
 
 # ---- Files ----
 root=$work/root
@@ -63,6 +85,13 @@ expected=(
     usr/share/icons/hicolor/scalable/apps/quillet.svg
     usr/share/metainfo/io.github.quillet.metainfo.xml
     usr/share/man/man1/quillet.1.gz
+    usr/share/man/man1/quillet-hh.1.gz
+    usr/share/man/man1/quillet-gui.1.gz
+    usr/share/doc/quillet/copyright
+    usr/share/doc/quillet/changelog.Debian.gz
+    usr/share/doc/quillet/guide.html
+    usr/share/bash-completion/completions/quillet
+    usr/share/zsh/vendor-completions/_quillet
 )
 for f in "${expected[@]}"; do
     [[ -f $root/$f ]] || fail "the package lacks /$f"
@@ -79,6 +108,34 @@ for program in quillet quillet-hh quillet-gui; do
     if ldd "$binary" | grep 'not found'; then
         fail "/usr/bin/$program needs a library that is not installed"
     fi
+    # Hardened as Debian builds: position-independent, relocations read-only and bound at start,
+    # a stack protector and fortified string functions.
+    [[ $(readelf -h "$binary") == *"DYN (Position-Independent Executable file)"* ]] ||
+        fail "/usr/bin/$program is not a position-independent executable"
+    readelf -lW "$binary" | grep -q GNU_RELRO || fail "/usr/bin/$program has no RELRO segment"
+    readelf -dW "$binary" | grep -qE '\(FLAGS(_1)?\).*\bNOW\b' ||
+        fail "/usr/bin/$program is not linked with -z now"
+    readelf --dyn-syms -W "$binary" >"$work/symbols"
+    grep -q ' __stack_chk_fail' "$work/symbols" || fail "/usr/bin/$program has no stack protector"
+    grep -qE ' __[a-z]+_chk(@|$)' "$work/symbols" ||
+        fail "/usr/bin/$program calls no fortified function"
+done
+
+# The copyright file is in Debian's machine-readable form, and the changelog is the one in
+# packaging/, compressed.
+head -1 "$root/usr/share/doc/quillet/copyright" |
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+zcat "$root/usr/share/doc/quillet/changelog.Debian.gz" | cmp -s - "$top/packaging/changelog" ||
+    fail "changelog.Debian.gz is not packaging/changelog"
+
+# The user guide has the sections of the README's user part, and every picture it shows.
+guide=$root/usr/share/doc/quillet/guide.html
+for heading in 'The quillet command' 'The desktop program'; do
+    grep -q "<h2[^>]*>$heading</h2>" "$guide" || fail "the user guide lacks the section '$heading'"
+done
+for picture in $(grep -oE '<img [^>]*src="[^"]+"' "$guide" | sed 's/.*src="//; s/"$//'); do
+    [[ -f $root/usr/share/doc/quillet/$picture ]] || fail "the user guide shows $picture, which is missing"
 done
 
 # The desktop entry starts the packaged program on the chosen file, and names its icon.
@@ -100,13 +157,17 @@ launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:
 [[ -f $root/usr/share/applications/$launchable ]] ||
     fail "the metainfo launches '$launchable', which the package does not hold"
 
-# The manual page renders without warnings and describes every option that --help lists.
-man_page=$root/usr/share/man/man1/quillet.1.gz
-gzip -t "$man_page" || fail "the manual page is not a gzip file"
-LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$man_page" >"$work/man.txt" 2>"$work/man.log"
-[[ ! -s $work/man.log ]] || fail "the manual page renders with warnings: $(cat "$work/man.log")"
-grep -q '^NAME' "$work/man.txt" || fail "the manual page renders without a NAME section"
-zcat "$man_page" | sed 's/\\-/-/g; s/\\f[BIRP]//g' >"$work/man.source"
+# The manual pages render without warnings; each describes every option that its program's
+# --help lists (checked below).
+for program in quillet quillet-hh quillet-gui; do
+    man_page=$root/usr/share/man/man1/$program.1.gz
+    gzip -t "$man_page" || fail "the manual page of $program is not a gzip file"
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$man_page" >"$work/man.txt" 2>"$work/man.log"
+    [[ ! -s $work/man.log ]] ||
+        fail "the manual page of $program renders with warnings: $(cat "$work/man.log")"
+    grep -q '^NAME' "$work/man.txt" || fail "the manual page of $program has no NAME section"
+    zcat "$man_page" | sed 's/\\-/-/g; s/\\f[BIRP]//g' >"$work/$program.man"
+done
 
 # ---- The programs, run from the unpacked copy ----
 # A clean environment: PATH holds neither the build folder nor the unpacked one, and its first
@@ -134,11 +195,17 @@ for known in --output --max-entries --json; do
     grep -qx -- "$known" <<<"$options" || fail "no $known among the options --help lists"
 done
 for option in $options; do
-    grep -qE -- "$option([^a-z-]|$)" "$work/man.source" ||
+    grep -qE -- "$option([^a-z-]|$)" "$work/quillet.man" ||
         fail "the manual page does not describe $option"
 done
 for command in info contents distill convert; do
-    grep -q "^\.B $command " "$work/man.source" || fail "the manual page lacks the command $command"
+    grep -q "^\.B $command " "$work/quillet.man" || fail "the manual page lacks the command $command"
+done
+# quillet-hh's commands take one dash (-decompile), its options two.
+run quillet-hh --help >"$work/hh-help.txt"
+for option in $(grep -oE -- '(^|[ [])--?[a-z][a-z-]*' "$work/hh-help.txt" | tr -d ' [' | sort -u); do
+    grep -qE -- "(^|[ \"])$option([^a-z-]|$)" "$work/quillet-hh.man" ||
+        fail "the manual page of quillet-hh does not describe $option"
 done
 
 sample=$top/samples/quillet-sample.chm
