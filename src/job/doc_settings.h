@@ -47,13 +47,15 @@ public:
     bool Footer = true;
     bool Toc = true;
     int ShowLevel = 3;  // lowest heading level in the table of contents, 1..9
-    std::u16string TOCCaption = u"Table of Contents";
+    // The three captions the document carries: empty, each is the one of the help file's language
+    // (job/document_captions.h), filled in when the conversion starts.
+    std::u16string TOCCaption;
     bool TitleNumber = true;
     bool AddHint = false;
-    std::u16string HintFormat = u"See [Title No.]";
-    int StartNewPage = 0;  // 0 never, 1 before first-level topics, 2 before every topic
+    std::u16string HintFormat;  // "[Title No.]" stands for the linked heading's number
+    int StartNewPage = 0;       // 0 never, 1 before first-level topics, 2 before every topic
     bool Discard = false;
-    std::u16string Addenda = u"Addenda";
+    std::u16string Addenda;
     bool LinkedHelp = true;  // read the other help files that pages link to (ms-its:other.chm::)
     // An index at the back, from the help file's index keywords; a help file without an index
     // file (.hhk) has none, so it gets no index whatever this says.
