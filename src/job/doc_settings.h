@@ -4,6 +4,7 @@
 #pragma once
 
 #include "job/font.h"
+#include "job/paper_sizes.h"
 
 #include <array>
 #include <cassert>
@@ -35,8 +36,8 @@ public:
     // Copies every field of `other`; each heading font takes over the other's font of its level.
     void Assign(const TDocPDFSettings& other);
 
-    int PaperSize = 4;  // Word paper-size code, one of kPaperSizes (job/paper_sizes.h)
-    int Height = 0;     // the size of kPaperCustom paper; other paper sizes ignore these
+    int PaperSize = kPaperA4;  // Word paper-size code, one of kPaperSizes
+    int Height = 0;            // the size of kPaperCustom paper; other paper sizes ignore these
     int Width = 0;
     int Top = 25;
     int Bottom = 25;

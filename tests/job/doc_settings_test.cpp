@@ -9,7 +9,7 @@ namespace {
 
 TEST(DocSettings, DefaultsMatchTheDocumentedValues) {
     const TDocPDFSettings s;
-    EXPECT_EQ(s.PaperSize, 4);
+    EXPECT_EQ(s.PaperSize, kPaperA4);
     EXPECT_EQ(s.Height, 0);
     EXPECT_EQ(s.Width, 0);
     EXPECT_EQ(s.Top, 25);
