@@ -43,7 +43,7 @@ public:
     QPushButton* btnFolderCHM;
     QLabel* Label2;
     QLineEdit* edtPDF;
-    QComboBox* cbOutputType;  // the output's kind, by kOutputTypes: .doc, .docx or PDF
+    QComboBox* cbOutputType;  // the output's kind, by kOutputTypes (ui/output_types.h)
     QPushButton* Button1;
     QPushButton* btnOpenPDF;
     QPushButton* btnFolderPDF;

@@ -28,6 +28,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 namespace quillet::ui {
 namespace {
@@ -60,28 +61,83 @@ protected:
     QStringList m_opened;
 };
 
-TEST_F(MainWindowTest, FirstStartWritesAndShowsTheDefaults) {
+// Every field of a conversion's settings, as text, to compare two of them whole.
+std::string describe(const TDocPDFSettings& s) {
+    std::ostringstream out;
+    out << "paper " << s.PaperSize << ' ' << s.Height << 'x' << s.Width << ", margins " << s.Top
+        << ' ' << s.Bottom << ' ' << s.Left << ' ' << s.Right << ", cover " << s.Cover
+        << ", header " << s.Header << ", footer " << s.Footer << ", toc " << s.Toc << " to "
+        << s.ShowLevel << " \"" << toUtf8(s.TOCCaption) << "\", numbers " << s.TitleNumber
+        << ", hints " << s.AddHint << " \"" << toUtf8(s.HintFormat) << "\", new page "
+        << s.StartNewPage << ", discard " << s.Discard << " addenda \"" << toUtf8(s.Addenda)
+        << "\", linked help " << s.LinkedHelp << ", index " << s.Index << ", headings";
+    for (int level = 1; level <= 9; ++level)
+        out << ' ' << toUtf8(FontToString(s.HeadingFont[level]));
+    return out.str();
+}
+
+// The window starts as a conversion does that nobody set anything for (as the command line's),
+// and writes that to the store.
+TEST_F(MainWindowTest, FirstStartShowsTheConversionsDefaults) {
     auto w = openWindow();
+    const TDocPDFSettings defaults;
+    TDocPDFSettings filled;  // every field other than the defaults, for the window to overwrite
+    filled.PaperSize = 2;
+    filled.Height = filled.Width = filled.Top = filled.Bottom = filled.Left = filled.Right = 99;
+    filled.ShowLevel = filled.StartNewPage = 99;
+    for (bool TDocPDFSettings::*flag :
+         {&TDocPDFSettings::Cover, &TDocPDFSettings::Header, &TDocPDFSettings::Footer,
+          &TDocPDFSettings::Toc, &TDocPDFSettings::TitleNumber, &TDocPDFSettings::AddHint,
+          &TDocPDFSettings::Discard, &TDocPDFSettings::LinkedHelp, &TDocPDFSettings::Index})
+        filled.*flag = !(defaults.*flag);
+    filled.TOCCaption = filled.HintFormat = filled.Addenda = u"stale";
+    for (int level = 1; level <= 9; ++level) filled.HeadingFont[level].Name = u"Stale";
+    fillSettings(*w, filled);
+    EXPECT_EQ(describe(filled), describe(defaults));
+
+    // Word (.docx) first, captions in the help file's language.
+    EXPECT_EQ(w->cbOutputType->currentIndex(), 0);
+    EXPECT_EQ(w->cbOutputType->currentText(), "Word (.docx)");
+    EXPECT_TRUE(w->edtTableOfContents->text().isEmpty());
+    EXPECT_FALSE(w->edtTableOfContents->placeholderText().isEmpty());
+    EXPECT_EQ(w->cbPaperSize->currentText(), "A4");
+    EXPECT_FALSE(w->seWidth->isEnabled());
+    EXPECT_TRUE(w->rbIntergrate->isChecked());
+    EXPECT_FALSE(w->btnConvert->isEnabled());
+
     const SettingsStore s = store();
-    EXPECT_EQ(s.readString(AppRegistryKey, u"Heading1"), u"Calibri,27,0,[BU]");
-    EXPECT_EQ(s.readString(AppRegistryKey, u"Heading9"), u"Calibri,11,0,[]");
-    EXPECT_EQ(s.readInteger(AppRegistryKey, u"Left"), 30);
+    EXPECT_EQ(s.readInteger(AppRegistryKey, u"ShowLevel"), defaults.ShowLevel);
+    EXPECT_EQ(s.readString(AppRegistryKey, u"Heading1"), FontToString(defaults.HeadingFont[1]));
+    EXPECT_EQ(s.readInteger(AppRegistryKey, u"OutputType"),
+              1);  // .docx, as versions before kept it
     EXPECT_FALSE(s.valueExists(AppRegistryKey, u"SourceFile"));
 
     EXPECT_EQ(w->windowTitle(), AppName + " " + AppVersion);
     EXPECT_EQ(w->cbLanguage->count(), 123);
     EXPECT_EQ(w->cbLanguage->itemText(0), "[Automatic]");
-    EXPECT_EQ(w->cbPaperSize->currentIndex(), 4);
-    EXPECT_FALSE(w->seWidth->isEnabled());
-    EXPECT_EQ(w->seShowLevel->value(), 9);
-    EXPECT_EQ(w->seLeft->value(), 30);
-    EXPECT_EQ(w->edtTableOfContents->text(), "Table of Contents");
-    EXPECT_EQ(w->edtHintFormat->text(), "See [Title No.]");
-    EXPECT_EQ(w->cbStartNewPage->currentIndex(), 0);
-    EXPECT_TRUE(w->rbIntergrate->isChecked());
-    EXPECT_TRUE(w->edtSourceFile->text().isEmpty());
-    EXPECT_FALSE(w->btnConvert->isEnabled());
-    EXPECT_EQ(FontToString(w->HeadingFont[1]), u"Calibri,27,0,[BU]");
+}
+
+// Captions: empty is the help file's language's, so are the English ones older versions wrote as
+// their defaults; the user's own stay.
+TEST_F(MainWindowTest, OlderDefaultCaptionsBecomeAutomatic) {
+    openWindow();  // writes the defaults
+    {
+        SettingsStore s = store();
+        s.writeString(AppRegistryKey, u"TOCCaption", u"Table of Contents");
+        s.writeString(AppRegistryKey, u"HintFormat", u"See [Title No.]");
+        s.writeString(AppRegistryKey, u"Addenda", u"Addenda (old)");
+    }
+    auto w = openWindow();
+    EXPECT_EQ(w->edtTableOfContents->text(), "");
+    EXPECT_EQ(w->edtHintFormat->text(), "");
+    EXPECT_EQ(w->edtAddenda->text(), "Addenda (old)");
+    TDocPDFSettings s;
+    fillSettings(*w, s);
+    EXPECT_EQ(s.TOCCaption, u"");
+    EXPECT_EQ(s.HintFormat, u"");
+    EXPECT_EQ(s.Addenda, u"Addenda (old)");
+    w->SaveCurrentSettings1->trigger();
+    EXPECT_EQ(store().readString(AppRegistryKey, u"TOCCaption"), u"");
 }
 
 TEST_F(MainWindowTest, StoredValuesAreRestoredAndClamped) {
@@ -116,7 +172,7 @@ TEST_F(MainWindowTest, StoredValuesAreRestoredAndClamped) {
     EXPECT_FALSE(w->rbDiscard->isChecked());
     EXPECT_FALSE(w->rbIntergrate->isChecked());
     EXPECT_FALSE(w->edtAddenda->isEnabled());
-    EXPECT_EQ(w->seShowLevel->value(), 9);
+    EXPECT_EQ(w->seShowLevel->value(), TDocPDFSettings().ShowLevel);
 }
 
 TEST_F(MainWindowTest, CustomPaperIsRestoredButStaysDisabled) {
@@ -173,7 +229,7 @@ TEST_F(MainWindowTest, AnUnreadableValueReplacesEverythingWithTheDefaults) {
         auto w = openWindow();
         EXPECT_EQ(w->seLeft->value(), 30);
         EXPECT_EQ(w->seTop->value(), 25);
-        EXPECT_EQ(w->edtAddenda->text(), "Addenda");
+        EXPECT_EQ(w->edtAddenda->text(), "");
         EXPECT_EQ(FontToString(w->HeadingFont[4]), u"Calibri,21,0,[]");
         EXPECT_EQ(w->edtSourceFile->text(), "/kept/help.chm");
         EXPECT_EQ(store().readInteger(AppRegistryKey, u"Left"), 30);
@@ -219,7 +275,7 @@ TEST_F(MainWindowTest, SettingsThatCannotBeSavedGiveTheDefaultsAndOneMessage) {
         EXPECT_TRUE(m_messages[0].text.starts_with(u"Settings cannot be saved"));
         EXPECT_EQ(w->seLeft->value(), 30);
         EXPECT_EQ(w->seTop->value(), 25);
-        EXPECT_EQ(w->edtHintFormat->text(), "See [Title No.]");
+        EXPECT_EQ(w->seShowLevel->value(), TDocPDFSettings().ShowLevel);
         EXPECT_EQ(FontToString(w->HeadingFont[4]), u"Calibri,21,0,[]");
 
         // Saving later reports what went wrong, and the defaults can still be brought back.
@@ -265,8 +321,8 @@ TEST_F(MainWindowTest, EachSettingGoesThroughItsOwnControl) {
     };
     const Stored kStored[] = {
         {u"SourceFile", u"/nowhere/guide.chm"},
-        {u"OutputType", 1},
-        {u"WordFile", u"/nowhere/guide.docx"},
+        {u"OutputType", 0},  // .doc, the list's second entry
+        {u"WordFile", u"/nowhere/guide"},
         {u"PaperSize", 1},
         {u"Height", 301},
         {u"Width", 202},
@@ -286,6 +342,7 @@ TEST_F(MainWindowTest, EachSettingGoesThroughItsOwnControl) {
         {u"StartNewPage", 2},
         {u"Discard", 1},
         {u"Addenda", u"Anhang"},
+        {u"LinkedHelp", 0},
         {u"Index", 0},
         {u"Heading1", u"Calibri,27,0,[BU]"},
         {u"Heading3", u"Arial,10,255,[B]"},
@@ -301,6 +358,7 @@ TEST_F(MainWindowTest, EachSettingGoesThroughItsOwnControl) {
         }
     }
     auto w = openWindow();
+    EXPECT_EQ(w->cbOutputType->currentText(), "Word 97-2003 (.doc)");
     std::filesystem::remove(SettingsStore::defaultFile());
     w->SaveCurrentSettings1->trigger();
     const SettingsStore saved = store();
@@ -333,6 +391,7 @@ TEST_F(MainWindowTest, EachSettingGoesThroughItsOwnControl) {
     EXPECT_EQ(s.StartNewPage, 2);
     EXPECT_TRUE(s.Discard);
     EXPECT_EQ(s.Addenda, u"Anhang");
+    EXPECT_FALSE(s.LinkedHelp);
     EXPECT_FALSE(s.Index);
     EXPECT_EQ(FontToString(s.HeadingFont[1]), u"Calibri,27,0,[BU]");
     EXPECT_EQ(FontToString(s.HeadingFont[3]), u"Arial,10,255,[B]");
@@ -350,7 +409,7 @@ TEST_F(MainWindowTest, EnablingRulesFollowTheFilesAndChecks) {
     const QString help = fixture("nested.chm");
     w->edtSourceFile->setText(help);
     EXPECT_EQ(w->edtTitle->text(), "Test Help");
-    EXPECT_EQ(w->edtPDF->text(), help.left(help.size() - 4) + ".doc");
+    EXPECT_EQ(w->edtPDF->text(), help.left(help.size() - 4) + ".docx");
     EXPECT_TRUE(w->btnConvert->isEnabled());
     EXPECT_TRUE(w->Convert1->isEnabled());
     EXPECT_TRUE(w->btnOpenCHM->isEnabled());
@@ -400,17 +459,17 @@ TEST_F(MainWindowTest, TheOutputListChoosesTheKindOfOutput) {
         const QString stem = help.left(help.size() - 4);
         EXPECT_EQ(w->cbOutputType->currentIndex(), 0);
         w->edtSourceFile->setText(help);
-        EXPECT_EQ(w->edtPDF->text(), stem + ".doc");
+        EXPECT_EQ(w->edtPDF->text(), stem + ".docx");
         w->cbOutputType->setCurrentIndex(2);
         emit w->cbOutputType->activated(2);
         EXPECT_EQ(w->edtPDF->text(), stem + ".pdf");
         w->edtSourceFile->setText(help + "x");
         w->edtSourceFile->setText(help);
         EXPECT_EQ(w->edtPDF->text(), stem + ".pdf");
-        w->edtPDF->setText("/tmp/out.DOCX");
-        EXPECT_EQ(w->cbOutputType->currentIndex(), 1);
+        w->edtPDF->setText("/tmp/out.DOC");
+        EXPECT_EQ(w->cbOutputType->currentText(), "Word 97-2003 (.doc)");
         w->edtPDF->setText("/tmp/out.txt");
-        EXPECT_EQ(w->cbOutputType->currentIndex(), 1);  // no kind's extension: the list stays
+        EXPECT_EQ(w->cbOutputType->currentText(), "Word 97-2003 (.doc)");  // no kind's extension
         w->cbOutputType->setCurrentIndex(2);
         emit w->cbOutputType->activated(2);
         EXPECT_EQ(w->edtPDF->text(), "/tmp/out.pdf");
