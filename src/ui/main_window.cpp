@@ -309,8 +309,11 @@ void TfrmMain::buildControls() {
     btnConvert = new QPushButton(qtr(QT_TRANSLATE_NOOP("quillet", "转换")));
     btnConvert->setDefault(true);
     btnConvert->setMinimumWidth(100);
+    cbOpenWhenDone =
+        new QCheckBox(qtr(QT_TRANSLATE_NOOP("quillet", "Open the document when done")));
     buttons->addWidget(btnHeadingStyles);
     buttons->addStretch();
+    buttons->addWidget(cbOpenWhenDone);
     buttons->addWidget(btnConvert);
     page->addLayout(buttons);
 
@@ -344,6 +347,7 @@ void TfrmMain::buildControls() {
                                                       {edtAddenda, "edtAddenda"},
                                                       {cbLinkedHelp, "cbLinkedHelp"},
                                                       {cbIndex, "cbIndex"},
+                                                      {cbOpenWhenDone, "cbOpenWhenDone"},
                                                       {btnConvert, "btnConvert"}};
     for (const auto& [widget, name] : names) widget->setObjectName(QString::fromLatin1(name));
 }
@@ -639,11 +643,13 @@ void TfrmMain::btnConvertClick() {
     conversion.Title = edtTitle->text().toStdU16String();
     conversion.CodePage = ChmInfo->CodePage;
     conversion.OriginalFile = QFileInfo(edtSourceFile->text()).absoluteFilePath().toStdU16String();
-    // The finished document opens with the desktop's handler, on the main thread.
+    // When asked for, the finished document opens with the desktop's handler, on the main thread.
     WordStageOptions stageOptions;
-    stageOptions.openDocument = [this, job](const std::u16string& document) {
-        job->Synchronize([this, &document] { openFile(QString::fromStdU16String(document)); });
-    };
+    if (cbOpenWhenDone->isChecked()) {
+        stageOptions.openDocument = [this, job](const std::u16string& document) {
+            job->Synchronize([this, &document] { openFile(QString::fromStdU16String(document)); });
+        };
+    }
     conversion.setWordStage(wordStage(stageOptions));
 
     fillSettings(*this, *conversion.Settings);

@@ -96,6 +96,7 @@ public:
     QLineEdit* edtAddenda;
 
     QPushButton* btnHeadingStyles;
+    QCheckBox* cbOpenWhenDone;
     QPushButton* btnConvert;
 
     QAction* SaveCurrentSettings1;

@@ -161,6 +161,13 @@ Binding checkBox(const char16_t* name, Button* TfrmMain::*button, bool TDocPDFSe
     return binding;
 }
 
+// A check box of the window's own, which older versions did not keep.
+Binding windowCheckBox(const char16_t* name, bool byDefault, QCheckBox* TfrmMain::*box) {
+    Binding binding = flag(name, byDefault, box);
+    binding.kind = Kind::Added;
+    return binding;
+}
+
 // "放弃": checking it runs its rule; unchecking leaves both radio buttons unchecked and the
 // addenda controls as they are.
 Binding discardChoice(const char16_t* name) {
@@ -225,6 +232,8 @@ const std::vector<Binding>& bindings() {
             captionEdit(u"Addenda", u"Addenda", &W::edtAddenda, &S::Addenda),
             checkBox(u"LinkedHelp", &W::cbLinkedHelp, &S::LinkedHelp),
             checkBox(u"Index", &W::cbIndex, &S::Index),
+            // Off, as the command line opens the document only when asked to.
+            windowCheckBox(u"OpenWhenDone", false, &W::cbOpenWhenDone),
         };
         for (int level = 1; level <= 9; ++level) t.push_back(headingFont(level));
         return t;

@@ -652,9 +652,13 @@ void SaveOutput(TWordSession& session, TChmToDocPDF& job) {
 
 void FinishRun(TWordSession& session, TChmToDocPDF& job, const WordStageOptions& options) {
     if (session.Succeeded) {
-        report(job, tr16(QT_TRANSLATE_NOOP("quillet", "打开文档...")), 0);
-        report(job, u"", 100);
-        if (options.openDocument) options.openDocument(session.OutputPath);
+        if (options.openDocument) {
+            report(job, tr16(QT_TRANSLATE_NOOP("quillet", "打开文档...")), 0);
+            report(job, u"", 100);
+            options.openDocument(session.OutputPath);
+        } else {
+            report(job, u"", 100);
+        }
         report(job, tr16(QT_TRANSLATE_NOOP("quillet", "OK!")), 0);
     } else {
         report(job, u"", 0);

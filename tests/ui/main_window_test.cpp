@@ -95,9 +95,10 @@ TEST_F(MainWindowTest, FirstStartShowsTheConversionsDefaults) {
     fillSettings(*w, filled);
     EXPECT_EQ(describe(filled), describe(defaults));
 
-    // Word (.docx) first, captions in the help file's language.
+    // Word (.docx) first, the document not opened, captions in the help file's language.
     EXPECT_EQ(w->cbOutputType->currentIndex(), 0);
     EXPECT_EQ(w->cbOutputType->currentText(), "Word (.docx)");
+    EXPECT_FALSE(w->cbOpenWhenDone->isChecked());
     EXPECT_TRUE(w->edtTableOfContents->text().isEmpty());
     EXPECT_FALSE(w->edtTableOfContents->placeholderText().isEmpty());
     EXPECT_EQ(w->cbPaperSize->currentText(), "A4");
@@ -110,6 +111,7 @@ TEST_F(MainWindowTest, FirstStartShowsTheConversionsDefaults) {
     EXPECT_EQ(s.readString(AppRegistryKey, u"Heading1"), FontToString(defaults.HeadingFont[1]));
     EXPECT_EQ(s.readInteger(AppRegistryKey, u"OutputType"),
               1);  // .docx, as versions before kept it
+    EXPECT_EQ(s.readInteger(AppRegistryKey, u"OpenWhenDone"), 0);
     EXPECT_FALSE(s.valueExists(AppRegistryKey, u"SourceFile"));
 
     EXPECT_EQ(w->windowTitle(), AppName + " " + AppVersion);
@@ -344,6 +346,7 @@ TEST_F(MainWindowTest, EachSettingGoesThroughItsOwnControl) {
         {u"Addenda", u"Anhang"},
         {u"LinkedHelp", 0},
         {u"Index", 0},
+        {u"OpenWhenDone", 1},
         {u"Heading1", u"Calibri,27,0,[BU]"},
         {u"Heading3", u"Arial,10,255,[B]"},
         {u"Heading7", u"DejaVu Serif,8,0,[S]"},
@@ -359,6 +362,7 @@ TEST_F(MainWindowTest, EachSettingGoesThroughItsOwnControl) {
     }
     auto w = openWindow();
     EXPECT_EQ(w->cbOutputType->currentText(), "Word 97-2003 (.doc)");
+    EXPECT_TRUE(w->cbOpenWhenDone->isChecked());
     std::filesystem::remove(SettingsStore::defaultFile());
     w->SaveCurrentSettings1->trigger();
     const SettingsStore saved = store();
@@ -599,45 +603,54 @@ TEST_F(MainWindowTest, WithoutWordTheConversionStopsWithAMessage) {
     EXPECT_EQ(w->Progress, nullptr);
 }
 
+// A whole conversion, twice: the document opens when it is done only when the box says so.
 TEST_F(MainWindowTest, AWholeConversionWritesTheDocumentAndTheSettings) {
     auto w = openWindow();
     const std::filesystem::path output = m_dir.path() / "nested.docx";
-    w->edtSourceFile->setText(fixture("nested.chm"));
-    w->edtPDF->setText(QString::fromStdString(output.string()));
-    w->seTop->setValue(40);
     w->show();
-    QString lastInfo;
-    w->onProgressShown = [&lastInfo](TfrmProgress& progress) {
-        EXPECT_EQ(progress.btnCancel->text(), "取消");
-        auto* poll = new QTimer(&progress);
-        QObject::connect(poll, &QTimer::timeout, &progress, [poll, &progress, &lastInfo] {
-            if (progress.btnCancel->text() != "关闭") return;
-            poll->stop();
-            lastInfo = progress.lbInfo->text();
-            progress.btnCancel->click();
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "opened when done" : "not opened");
+        m_opened.clear();
+        std::filesystem::remove(output);
+        w->edtSourceFile->setText(fixture("nested.chm"));
+        w->edtPDF->setText(QString::fromStdString(output.string()));
+        w->seTop->setValue(open ? 40 : 35);
+        w->cbOpenWhenDone->setChecked(open);
+        QString lastInfo;
+        w->onProgressShown = [&lastInfo](TfrmProgress& progress) {
+            EXPECT_EQ(progress.btnCancel->text(), "取消");
+            auto* poll = new QTimer(&progress);
+            QObject::connect(poll, &QTimer::timeout, &progress, [poll, &progress, &lastInfo] {
+                if (progress.btnCancel->text() != "关闭") return;
+                poll->stop();
+                lastInfo = progress.lbInfo->text();
+                progress.btnCancel->click();
+            });
+            poll->start(10);
+        };
+        QTimer guard;  // a stuck conversion fails the test instead of hanging it
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&w] {
+            ADD_FAILURE() << "the conversion did not finish";
+            if (w->Progress) w->Progress->reject();
         });
-        poll->start(10);
-    };
-    QTimer guard;  // a stuck conversion fails the test instead of hanging it
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&w] {
-        ADD_FAILURE() << "the conversion did not finish";
-        if (w->Progress) w->Progress->reject();
-    });
-    guard.start(120000);
-    w->btnConvert->click();
-    guard.stop();
+        guard.start(120000);
+        w->btnConvert->click();
+        guard.stop();
 
-    for (const auto& m : m_messages)
-        ADD_FAILURE() << "message: " << std::string(QString::fromStdU16String(m.text).toUtf8());
-    EXPECT_EQ(lastInfo, "OK!");
-    EXPECT_TRUE(std::filesystem::is_regular_file(output));
-    EXPECT_EQ(m_opened, QStringList{QString::fromStdString(output.string())});
-    const SettingsStore s = store();
-    EXPECT_EQ(s.readString(AppRegistryKey, u"WordFile"),
-              QString::fromStdString(output.string()).toStdU16String());
-    EXPECT_EQ(s.readInteger(AppRegistryKey, u"Top"), 40);
-    EXPECT_TRUE(w->btnOpenPDF->isEnabled());
+        for (const auto& m : m_messages)
+            ADD_FAILURE() << "message: " << std::string(QString::fromStdU16String(m.text).toUtf8());
+        EXPECT_EQ(lastInfo, "OK!");
+        EXPECT_TRUE(std::filesystem::is_regular_file(output));
+        EXPECT_EQ(m_opened,
+                  open ? QStringList{QString::fromStdString(output.string())} : QStringList{});
+        const SettingsStore s = store();
+        EXPECT_EQ(s.readString(AppRegistryKey, u"WordFile"),
+                  QString::fromStdString(output.string()).toStdU16String());
+        EXPECT_EQ(s.readInteger(AppRegistryKey, u"Top"), open ? 40 : 35);
+        EXPECT_EQ(s.readInteger(AppRegistryKey, u"OpenWhenDone"), open ? 1 : 0);
+        EXPECT_TRUE(w->btnOpenPDF->isEnabled());
+    }
 }
 
 }  // namespace
