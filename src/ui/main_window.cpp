@@ -6,6 +6,7 @@
 #include "platform/settings_store.h"
 #include "platform/temp_files.h"
 #include "platform/utf.h"
+#include "project/help_file_signature.h"
 #include "text/code_pages.h"
 #include "text/language_table.h"
 #include "ui/desktop.h"
@@ -64,6 +65,10 @@ constexpr int kDroppedPathLength = 255;
 
 bool fileExists(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+bool isHelpFile(const QString& path) {
+    return hasHelpFileSignature(std::filesystem::path(path.toStdString()));
 }
 
 // The path with its extension (from the last dot of the name) replaced, or appended when the
@@ -394,6 +399,8 @@ void TfrmMain::connectHandlers() {
     // The enabling rules, at once on every change that can affect them.
     for (QLineEdit* edit : {edtSourceFile, edtPDF})
         connect(edit, &QLineEdit::textChanged, this, &TfrmMain::Action1Update);
+    // A source typed in is checked once the user confirms it (Enter, or leaving the edit).
+    connect(edtSourceFile, &QLineEdit::editingFinished, this, &TfrmMain::checkChosenSource);
     for (QCheckBox* box : {cbHint, cbTitleNumber})
         connect(box, &QCheckBox::toggled, this, &TfrmMain::Action1Update);
 }
@@ -459,7 +466,8 @@ void TfrmMain::loadDefaultsReporting() {
 void TfrmMain::edtSourceFileChange() {
     ChmInfo.reset();
     const QString source = edtSourceFile->text();
-    if (!fileExists(source)) {
+    // Only a help file has a project to convert.
+    if (!fileExists(source) || !isHelpFile(source)) {
         edtTitle->clear();
         edtPDF->clear();
         return;
@@ -479,7 +487,7 @@ void TfrmMain::edtSourceFileChange() {
             if (ChmInfo->Title.empty())
                 ChmInfo->Title = QFileInfo(source).completeBaseName().toStdU16String();
         } catch (const std::exception&) {
-            // Not a help file this program can read: it simply has no title.
+            // A help file whose records this program cannot read: it simply has no title.
         }
     }
     edtTitle->setText(QString::fromStdU16String(ChmInfo->Title));
@@ -487,6 +495,16 @@ void TfrmMain::edtSourceFileChange() {
     edtPDF->setText(changeFileExt(source, QLatin1String(kOutputTypes[type].extension)));
     cbLanguage->setCurrentIndex(0);
     if (copied) removeFile(temp);
+}
+
+void TfrmMain::checkChosenSource() {
+    const QString source = edtSourceFile->text();
+    if (!fileExists(source) || isHelpFile(source)) return;
+    m_ui->showMessage(
+        MessageKind::Warning,
+        qtr(QT_TRANSLATE_NOOP("quillet", "\"%1\" is not a compiled HTML Help file (.chm)."))
+            .arg(source)
+            .toStdU16String());
 }
 
 void TfrmMain::cbLanguageChange(int index) {
@@ -558,6 +576,7 @@ void TfrmMain::Button7Click() {
     if (chosen.isEmpty()) return;
     edtSourceFile->setText(chosen);
     m_openFolder = QFileInfo(chosen).absolutePath();
+    checkChosenSource();
 }
 
 void TfrmMain::cbOutputTypeChange(int index) {
@@ -698,6 +717,7 @@ void TfrmMain::dropFiles(const QStringList& paths) {
         const QString used = path.left(kDroppedPathLength);
         if (used.endsWith(QStringLiteral(".chm"), Qt::CaseInsensitive)) {
             edtSourceFile->setText(used);
+            checkChosenSource();
             return;
         }
     }

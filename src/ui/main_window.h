@@ -130,7 +130,12 @@ public:
     void LoadSettings();
     void SaveSettings();
 
+    // The source's project, title and output name follow the source as it is edited. A file that
+    // is not a help file (see hasHelpFileSignature) has no project, so it cannot be converted.
     void edtSourceFileChange();
+    // Says at once when a chosen source (browsed for, typed and confirmed, dropped or given at
+    // start) is an existing file that is not a compiled help file.
+    void checkChosenSource();
     void cbLanguageChange(int index);
     void cbPaperSizeChange();
     void cbTOCClick();

@@ -538,6 +538,58 @@ TEST_F(MainWindowTest, DroppedFilesFollowTheDropRule) {
     EXPECT_EQ(w->edtSourceFile->text(), "/a/Guide.CHM");
 }
 
+// A file that is no help file is refused as soon as it is chosen, however it is chosen, and
+// cannot be converted; a help file, or a name still being typed, gives no message.
+TEST_F(MainWindowTest, AChosenFileThatIsNoHelpFileIsRefusedAtOnce) {
+    const std::filesystem::path text = m_dir.path() / "notes.chm";
+    std::ofstream(text) << "These are notes, not a help file.";
+    const std::filesystem::path shorter = m_dir.path() / "short.CHM";
+    std::ofstream(shorter) << "ITS";
+    const QString help = fixture("nested.chm");
+    struct Case {
+        const char* how;
+        std::function<void(TfrmMain&, const QString&)> choose;
+    };
+    const Case cases[] = {
+        {"dropped", [](TfrmMain& w, const QString& f) { w.dropFiles({f}); }},
+        {"given at start", [](TfrmMain& w, const QString& f) { w.openGivenFile(f); }},
+        {"typed and confirmed",
+         [](TfrmMain& w, const QString& f) {
+             w.edtSourceFile->setText(f);
+             emit w.edtSourceFile->editingFinished();
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const std::filesystem::path& file : {text, shorter}) {
+            SCOPED_TRACE(std::string(c.how) + " " + file.filename().string());
+            m_messages.clear();
+            auto w = openWindow();
+            const QString path = QString::fromStdString(file.string());
+            c.choose(*w, path);
+            EXPECT_EQ(w->edtSourceFile->text(), path);
+            ASSERT_EQ(m_messages.size(), 1u);
+            EXPECT_EQ(m_messages[0].kind, MessageKind::Warning);
+            EXPECT_EQ(m_messages[0].text, u"\"" + path.toStdU16String() +
+                                              u"\" is not a compiled HTML Help file (.chm).");
+            w->edtPDF->setText("/tmp/out.docx");
+            EXPECT_FALSE(w->btnConvert->isEnabled());
+            EXPECT_FALSE(w->Convert1->isEnabled());
+            EXPECT_TRUE(w->edtTitle->text().isEmpty());
+
+            m_messages.clear();
+            c.choose(*w, help);
+            EXPECT_TRUE(m_messages.empty());
+            EXPECT_TRUE(w->btnConvert->isEnabled());
+        }
+    }
+    // Typing, before the name is confirmed, says nothing.
+    m_messages.clear();
+    auto w = openWindow();
+    w->edtSourceFile->setText(QString::fromStdString(text.string()));
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_FALSE(w->btnConvert->isEnabled());
+}
+
 // The window in English (any locale but Chinese) and in the given texts (Chinese locales).
 TEST_F(MainWindowTest, TheWindowSpeaksTheChosenLanguage) {
     struct Restore {
