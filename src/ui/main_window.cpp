@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -70,6 +71,11 @@ bool fileExists(const QString& path) {
 bool isHelpFile(const QString& path) {
     return hasHelpFileSignature(std::filesystem::path(path.toStdString()));
 }
+
+// The user guide, installed with the program: share/doc/quillet/guide.html beside its bin folder.
+constexpr const char* kUserGuide = "/../share/doc/quillet/guide.html";
+// Where the desktop's data folders hold it, for a program started from elsewhere.
+constexpr const char* kUserGuideData = "doc/quillet/guide.html";
 
 // The path with its extension (from the last dot of the name) replaced, or appended when the
 // name has none.
@@ -114,6 +120,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     : QMainWindow(parent), m_ui(std::make_unique<DialogUserInterface>(this)) {
     openFile = openWithDefaultHandler;
     showFile = showInFolder;
+    programFolder = QCoreApplication::applicationDirPath();
     setObjectName(QStringLiteral("frmMain"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -612,7 +619,20 @@ void TfrmMain::Button1Click() {
 }
 
 void TfrmMain::Help1Click() {
-    openFile(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("brevalt.chm")));
+    const QString installed = QDir::cleanPath(programFolder + QLatin1String(kUserGuide));
+    const QString guide = fileExists(installed)
+                              ? installed
+                              : QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                       QLatin1String(kUserGuideData));
+    if (guide.isEmpty()) {
+        m_ui->showMessage(
+            MessageKind::Warning,
+            qtr(QT_TRANSLATE_NOOP("quillet", "Cannot open the user guide: there is no file %1."))
+                .arg(installed)
+                .toStdU16String());
+        return;
+    }
+    openFile(guide);
 }
 
 void TfrmMain::btnHeadingStylesClick() {

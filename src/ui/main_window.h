@@ -116,6 +116,9 @@ public:
     // The desktop's handlers; tests put recorders here.
     std::function<void(const QString& path)> openFile;
     std::function<void(const QString& path)> showFile;
+    // The program's folder, where Help looks for the user guide (in ../share/doc/quillet/); the
+    // running program's by default.
+    QString programFolder;
     // Where message boxes and the job's questions go; dialogs by default.
     void setUserInterface(std::unique_ptr<UserInterface> ui) { m_ui = std::move(ui); }
     // Runs once the progress window of a conversion is shown; the tests and the screenshot
@@ -150,6 +153,9 @@ public:
     void cbOutputTypeChange(int index);
     // The output list follows the output's name when it ends in a kind's extension.
     void edtPDFChange();
+    // Opens the user guide, guide.html, installed in share/doc/quillet beside the program's
+    // folder or in the desktop's data folders, with the desktop's handler; says so when it is in
+    // neither.
     void Help1Click();
     // The drop rule: the first path ending in ".chm" (any letter case) becomes the source file.
     void dropFiles(const QStringList& paths);

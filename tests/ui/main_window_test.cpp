@@ -1,5 +1,6 @@
 // The main window: stored settings and their fall-back, the enabling and paper rules, the title
-// in another language, dropped files, heading fonts, and a whole conversion.
+// in another language, dropped and chosen files, the user guide, heading fonts, and a whole
+// conversion.
 
 #include "ui/main_window.h"
 
@@ -588,6 +589,30 @@ TEST_F(MainWindowTest, AChosenFileThatIsNoHelpFileIsRefusedAtOnce) {
     w->edtSourceFile->setText(QString::fromStdString(text.string()));
     EXPECT_TRUE(m_messages.empty());
     EXPECT_FALSE(w->btnConvert->isEnabled());
+}
+
+// Help opens the user guide installed beside the program (share/doc/quillet/guide.html), and
+// says where it looked when there is none.
+TEST_F(MainWindowTest, HelpOpensTheInstalledUserGuide) {
+    const TempDir data;  // the desktop's data folders, empty
+    const ScopedEnv dataHome("XDG_DATA_HOME", data.path().string());
+    const ScopedEnv dataDirs("XDG_DATA_DIRS", data.path().string());
+    const std::filesystem::path guide = m_dir.path() / "share" / "doc" / "quillet" / "guide.html";
+    auto w = openWindow();
+    w->programFolder = QString::fromStdString((m_dir.path() / "bin").string());
+
+    w->Help1->trigger();
+    EXPECT_TRUE(m_opened.isEmpty());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].kind, MessageKind::Warning);
+    EXPECT_NE(m_messages[0].text.find(fromPath(guide)), std::u16string::npos)
+        << toUtf8(m_messages[0].text);
+
+    std::filesystem::create_directories(guide.parent_path());
+    std::ofstream(guide) << "<html></html>";
+    w->Help1->trigger();
+    EXPECT_EQ(m_opened, QStringList{QString::fromStdString(guide.string())});
+    EXPECT_EQ(m_messages.size(), 1u);
 }
 
 // The window in English (any locale but Chinese) and in the given texts (Chinese locales).
