@@ -34,8 +34,13 @@ class TChmToDocPDF : public TCHMDistill {
 public:
     TChmToDocPDF();
 
-    // Copies the four settings that distillation reads into its own fields.
+    // Fills the captions that Settings leaves empty with those of the help file's language (LangID,
+    // so after LoadFromCHM), then copies the settings that distillation reads into its own fields.
     void UpdateSettings();
+
+    // The help file's language identifier, read from LangID ("0x0419" gives 0x0419); 0 when it
+    // has none or LangID is no such text.
+    int languageId() const;
 
     // The Word stage. Throws when no stage has been supplied.
     virtual void OutputWord();

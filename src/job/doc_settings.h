@@ -4,6 +4,7 @@
 #pragma once
 
 #include "job/font.h"
+#include "job/paper_sizes.h"
 
 #include <array>
 #include <cassert>
@@ -35,8 +36,8 @@ public:
     // Copies every field of `other`; each heading font takes over the other's font of its level.
     void Assign(const TDocPDFSettings& other);
 
-    int PaperSize = 4;  // Word paper-size code, one of kPaperSizes (job/paper_sizes.h)
-    int Height = 0;     // the size of kPaperCustom paper; other paper sizes ignore these
+    int PaperSize = kPaperA4;  // Word paper-size code, one of kPaperSizes
+    int Height = 0;            // the size of kPaperCustom paper; other paper sizes ignore these
     int Width = 0;
     int Top = 25;
     int Bottom = 25;
@@ -47,13 +48,15 @@ public:
     bool Footer = true;
     bool Toc = true;
     int ShowLevel = 3;  // lowest heading level in the table of contents, 1..9
-    std::u16string TOCCaption = u"Table of Contents";
+    // The three captions the document carries: empty, each is the one of the help file's language
+    // (job/document_captions.h), filled in when the conversion starts.
+    std::u16string TOCCaption;
     bool TitleNumber = true;
     bool AddHint = false;
-    std::u16string HintFormat = u"See [Title No.]";
-    int StartNewPage = 0;  // 0 never, 1 before first-level topics, 2 before every topic
+    std::u16string HintFormat;  // "[Title No.]" stands for the linked heading's number
+    int StartNewPage = 0;       // 0 never, 1 before first-level topics, 2 before every topic
     bool Discard = false;
-    std::u16string Addenda = u"Addenda";
+    std::u16string Addenda;
     bool LinkedHelp = true;  // read the other help files that pages link to (ms-its:other.chm::)
     // An index at the back, from the help file's index keywords; a help file without an index
     // file (.hhk) has none, so it gets no index whatever this says.

@@ -1,5 +1,7 @@
-// quillet-gui: the desktop windows. A hidden option, --screenshot FOLDER [FILE.chm], shows the
-// windows one after another and saves each as a PNG picture in FOLDER (the README's pictures).
+// quillet-gui: the desktop windows. `quillet-gui [FILE.chm]` opens the main window with FILE.chm
+// as the source; --help and --version answer in the terminal, without a display. A hidden option,
+// --screenshot FOLDER [FILE.chm], shows the windows one after another and saves each as a PNG
+// picture in FOLDER (the README's pictures).
 
 #include "i18n/language.h"
 #include "ui/headings_dialog.h"
@@ -8,12 +10,16 @@
 #include "ui/register_engines.h"
 #include "ui/texts.h"
 
+#include "quillet/version.h"
+
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileOpenEvent>
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -94,6 +100,83 @@ private:
     TfrmMain& m_window;
 };
 
+// What the command line asks of the windows.
+struct Arguments {
+    QString helpFile;          // FILE.chm; empty when none is given
+    QString screenshotFolder;  // --screenshot FOLDER; empty when not asked for
+};
+
+constexpr int kExitUsage = 2;
+
+constexpr const char* kHelp =
+    "Usage: quillet-gui [FILE.chm]\n"
+    "       quillet-gui --help | --version\n"
+    "\n"
+    "Opens Quillet's window, which converts a compiled HTML Help file (.chm) into a Word\n"
+    "document (.docx or .doc) or a PDF. FILE.chm, when given, is the help file to convert.\n"
+    "The command `quillet` converts without a window (see quillet --help).\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help and exit\n"
+    "  -v, --version  show the version and exit\n"
+    "\n"
+    "Qt's own options (-platform NAME, -style NAME, ...) are passed on to Qt.\n";
+
+// The options QApplication takes out of the command line itself (QGuiApplication's, the X11
+// platform's, QApplication's): accepted here and left to it.
+// clang-format off
+constexpr const char* kQtValueOptions[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger",
+    "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
+    "display", "geometry", "name", "title", "visual", "ncols", "cmap", "inputstyle", "im",
+    "style", "stylesheet",
+};
+// clang-format on
+constexpr const char* kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// Reads the command line before anything needs a display, so that the help, the version and a
+// mistake are answered in a terminal without one. Fills `arguments` and returns nothing when the
+// windows are to open; otherwise writes the answer and returns the exit code.
+std::optional<int> readArguments(int argc, char* argv[], Arguments& arguments) {
+    QStringList words;
+    for (int i = 0; i < argc; ++i) words << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    // Qt's options are words after one dash ("-platform"), as are -h and -v.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    QCommandLineOption screenshot(QStringLiteral("screenshot"), QString(),
+                                  QStringLiteral("FOLDER"));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addOption(screenshot);
+    for (const char* name : kQtValueOptions)
+        parser.addOption(
+            QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("VALUE")));
+    for (const char* name : kQtFlagOptions)
+        parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
+
+    const auto usageError = [](const QString& error) {
+        std::fprintf(stderr, "quillet-gui: %s See quillet-gui --help.\n", qPrintable(error));
+        return kExitUsage;
+    };
+    if (!parser.parse(words)) return usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("quillet-gui %s\n", QUILLET_VERSION);
+        return 0;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return usageError(QStringLiteral("Only one help file can be opened at a time."));
+    arguments.helpFile = files.value(0);
+    arguments.screenshotFolder = parser.value(screenshot);
+    return std::nullopt;
+}
+
 }  // namespace
 
 // Under LeakSanitizer: fontconfig keeps its caches until the process ends, and cairo 768 bytes of
@@ -103,6 +186,9 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char* argv[]) {
+    Arguments arguments;
+    if (const std::optional<int> exitCode = readArguments(argc, argv, arguments)) return *exitCode;
+
     QApplication app(argc, argv);
     quillet::i18n::useLanguage(quillet::i18n::chooseLanguage());
     QApplication::setApplicationName(QStringLiteral("quillet"));
@@ -111,18 +197,14 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quillet")));
     quillet::ui::registerEngines();
 
-    const QStringList arguments = QApplication::arguments();
-    const qsizetype option = arguments.indexOf(QStringLiteral("--screenshot"));
-
     TfrmMain window;
     window.show();
     // The desktop asks a running program to open a file with this event on some systems.
     FileOpenFilter fileOpen(window);
     app.installEventFilter(&fileOpen);
-    if (option > 0 && option + 1 < arguments.size())
-        takeScreenshots(window, arguments[option + 1],
-                        option + 2 < arguments.size() ? arguments[option + 2] : QString());
-    else if (arguments.size() > 1 && !arguments[1].startsWith(QLatin1Char('-')))
-        window.openGivenFile(arguments[1]);  // the file manager's "Open with Quillet"
+    if (!arguments.screenshotFolder.isEmpty())
+        takeScreenshots(window, arguments.screenshotFolder, arguments.helpFile);
+    else if (!arguments.helpFile.isEmpty())
+        window.openGivenFile(arguments.helpFile);  // the file manager's "Open with Quillet"
     return QApplication::exec();
 }

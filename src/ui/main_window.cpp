@@ -6,11 +6,13 @@
 #include "platform/settings_store.h"
 #include "platform/temp_files.h"
 #include "platform/utf.h"
+#include "project/help_file_signature.h"
 #include "text/code_pages.h"
 #include "text/language_table.h"
 #include "ui/desktop.h"
 #include "ui/dialog_user_interface.h"
 #include "ui/headings_dialog.h"
+#include "ui/output_types.h"
 #include "ui/progress_window.h"
 #include "ui/settings_binding.h"
 #include "word/word_stage.h"
@@ -31,6 +33,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -65,28 +68,17 @@ bool fileExists(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-// The path with its extension (from the last dot of the name) replaced, or appended when the
-// name has none.
-// The kinds of output the output list offers, in its order: the extension, the list's entry and
-// the save dialog's filter.
-struct OutputType {
-    const char* extension;
-    const char* entry;
-    const char* filter;
-};
-constexpr OutputType kOutputTypes[] = {
-    {".doc", "Word 97-2003 (.doc)", QT_TRANSLATE_NOOP("quillet", "Word 97-2003 文档 (*.doc)")},
-    {".docx", "Word (.docx)", QT_TRANSLATE_NOOP("quillet", "Word 文档 (*.docx)")},
-    {".pdf", "PDF (.pdf)", QT_TRANSLATE_NOOP("quillet", "PDF 文档 (*.pdf)")},
-};
-
-// The index in kOutputTypes of the kind whose extension `path` ends in (any letter case), or -1.
-int outputTypeOf(const QString& path) {
-    for (int i = 0; i < static_cast<int>(std::size(kOutputTypes)); ++i)
-        if (path.endsWith(QLatin1String(kOutputTypes[i].extension), Qt::CaseInsensitive)) return i;
-    return -1;
+bool isHelpFile(const QString& path) {
+    return hasHelpFileSignature(std::filesystem::path(path.toStdString()));
 }
 
+// The user guide, installed with the program: share/doc/quillet/guide.html beside its bin folder.
+constexpr const char* kUserGuide = "/../share/doc/quillet/guide.html";
+// Where the desktop's data folders hold it, for a program started from elsewhere.
+constexpr const char* kUserGuideData = "doc/quillet/guide.html";
+
+// The path with its extension (from the last dot of the name) replaced, or appended when the
+// name has none.
 QString changeFileExt(const QString& path, const QString& extension) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
@@ -109,11 +101,17 @@ void removeFile(const std::u16string& path) {
                             error);
 }
 
-QSpinBox* numberBox(int minimum, int maximum, int value) {
+QSpinBox* numberBox(int minimum, int maximum) {
     auto* box = new QSpinBox;
     box->setRange(minimum, maximum);
-    box->setValue(value);
     return box;
+}
+
+// A caption left empty is the help file's language's; the edit says so while it is empty.
+QLineEdit* captionEdit() {
+    auto* edit = new QLineEdit;
+    edit->setPlaceholderText(qtr(QT_TRANSLATE_NOOP("quillet", "in the help file's language")));
+    return edit;
 }
 
 }  // namespace
@@ -122,6 +120,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     : QMainWindow(parent), m_ui(std::make_unique<DialogUserInterface>(this)) {
     openFile = openWithDefaultHandler;
     showFile = showInFolder;
+    programFolder = QCoreApplication::applicationDirPath();
     setObjectName(QStringLiteral("frmMain"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -132,19 +131,18 @@ TfrmMain::TfrmMain(QWidget* parent)
                      colours.color(QPalette::Active, QPalette::Button));
     setPalette(colours);
 
-    // Start-up: drops, caption, languages, the paper rule for A4, the fonts, the stored settings.
+    // Start-up: drops, caption, languages, the stored settings (or the defaults) with the rules
+    // they imply.
     setAcceptDrops(true);
     setWindowTitle(AppName + QLatin1Char(' ') + AppVersion);
     buildControls();
     buildMenus();
-    cbLanguage->addItem(QStringLiteral("[Automatic]"));
+    cbLanguage->addItem(qtr(QT_TRANSLATE_NOOP("quillet", "[Automatic]")));
     const TLanguages& languages = LanguageTable();
     for (int i = 0; i < languages.GetCount(); ++i)
         cbLanguage->addItem(QString::fromStdU16String(languages.GetItem(i).Name));
     cbLanguage->setCurrentIndex(0);
-    cbPaperSizeChange();
-    const TDocPDFSettings defaults;
-    for (int level = 1; level <= 9; ++level) HeadingFont[level] = defaults.HeadingFont[level];
+    cbPaperSizeChange();  // no paper yet: no size to edit, until the user picks custom paper
     connectHandlers();
     LoadSettings();
     Action1Update();
@@ -217,20 +215,19 @@ void TfrmMain::buildControls() {
     Label3 = new QLabel(qtr(QT_TRANSLATE_NOOP("quillet", "纸张大小:")));
     cbPaperSize = new QComboBox;
     for (const char* caption : kPaperCaptions) cbPaperSize->addItem(qtr(caption));
-    cbPaperSize->setCurrentIndex(paperIndex(kPaperA4));
     Label4 = new QLabel(qtr(QT_TRANSLATE_NOOP("quillet", "高度:")));
-    seHeight = numberBox(0, 9999, 0);
+    seHeight = numberBox(0, 9999);
     Label5 = new QLabel(qtr(QT_TRANSLATE_NOOP("quillet", "宽度:")));
-    seWidth = numberBox(0, 9999, 0);
+    seWidth = numberBox(0, 9999);
     Label6 = new QLabel(qtr(QT_TRANSLATE_NOOP("quillet", "边距 (mm):")));
     Label7 = new QLabel(qtr(QT_TRANSLATE_NOOP("quillet", "顶部:")));
-    seTop = numberBox(0, 999, 25);
+    seTop = numberBox(0, 999);
     Label8 = new QLabel(qtr(QT_TRANSLATE_NOOP("quillet", "底部:")));
-    seBottom = numberBox(0, 999, 25);
+    seBottom = numberBox(0, 999);
     Label9 = new QLabel(qtr(QT_TRANSLATE_NOOP("quillet", "左侧:")));
-    seLeft = numberBox(0, 999, 31);
+    seLeft = numberBox(0, 999);
     Label10 = new QLabel(qtr(QT_TRANSLATE_NOOP("quillet", "右侧:")));
-    seRight = numberBox(0, 999, 31);
+    seRight = numberBox(0, 999);
     paper->addWidget(Label3, 0, 0);
     paper->addWidget(cbPaperSize, 0, 1, 1, 3);
     paper->addWidget(Label4, 1, 0);
@@ -254,13 +251,12 @@ void TfrmMain::buildControls() {
     rbIntergrate = new QRadioButton(qtr(QT_TRANSLATE_NOOP("quillet", "融入到")));
     rbIntergrate->setChecked(true);
     lbAddenda = new QLabel(qtr(QT_TRANSLATE_NOOP("quillet", "标题:")));
-    edtAddenda = new QLineEdit(qtr(QT_TRANSLATE_NOOP("quillet", "附录")));
+    edtAddenda = captionEdit();
     topics->addWidget(rbDiscard, 0, 0);
     topics->addWidget(rbIntergrate, 0, 1);
     topics->addWidget(lbAddenda, 1, 0);
     topics->addWidget(edtAddenda, 1, 1);
     cbLinkedHelp = new QCheckBox(qtr(QT_TRANSLATE_NOOP("quillet", "读取链接的其他帮助文件")));
-    cbLinkedHelp->setChecked(true);
     cbLinkedHelp->setToolTip(qtr(QT_TRANSLATE_NOOP(
         "quillet", "页面链接到同一文件夹中的其他帮助文件时（ms-its:other.chm::），将其页面一并转换")));
     topics->addWidget(cbLinkedHelp, 2, 0, 1, 2);
@@ -272,11 +268,10 @@ void TfrmMain::buildControls() {
     cbHeader = new QCheckBox(qtr(QT_TRANSLATE_NOOP("quillet", "标头")));
     cbFooter = new QCheckBox(qtr(QT_TRANSLATE_NOOP("quillet", "页脚")));
     cbTOC = new QCheckBox(qtr(QT_TRANSLATE_NOOP("quillet", "目录")));
-    for (QCheckBox* box : {cbCover, cbHeader, cbFooter, cbTOC}) box->setChecked(true);
     lbShowLevel = new QLabel(qtr(QT_TRANSLATE_NOOP("quillet", "显示级别:")));
-    seShowLevel = numberBox(1, 9, 3);
+    seShowLevel = numberBox(1, 9);
     lbTOC = new QLabel(qtr(QT_TRANSLATE_NOOP("quillet", "标题:")));
-    edtTableOfContents = new QLineEdit(qtr(QT_TRANSLATE_NOOP("quillet", "目录")));
+    edtTableOfContents = captionEdit();
     elements->addWidget(cbCover, 0, 0);
     elements->addWidget(cbHeader, 0, 1);
     elements->addWidget(cbFooter, 0, 2);
@@ -286,7 +281,6 @@ void TfrmMain::buildControls() {
     elements->addWidget(lbTOC, 2, 0);
     elements->addWidget(edtTableOfContents, 2, 1, 1, 2);
     cbIndex = new QCheckBox(qtr(QT_TRANSLATE_NOOP("quillet", "索引")));
-    cbIndex->setChecked(true);
     cbIndex->setToolTip(qtr(QT_TRANSLATE_NOOP(
         "quillet", "帮助文件有索引文件（.hhk）时，在文档末尾用其关键字建立索引")));
     elements->addWidget(cbIndex, 3, 0, 1, 3);
@@ -296,15 +290,13 @@ void TfrmMain::buildControls() {
     auto* enhance = new QGridLayout(groupEnhance);
     cbTitleNumber = new QCheckBox(qtr(QT_TRANSLATE_NOOP("quillet", "添加标题号码")));
     cbHint = new QCheckBox(qtr(QT_TRANSLATE_NOOP("quillet", "超链接后添加提示")));
-    for (QCheckBox* box : {cbTitleNumber, cbHint}) box->setChecked(true);
     lbHintFormat = new QLabel(qtr(QT_TRANSLATE_NOOP("quillet", "提示格式:")));
-    edtHintFormat = new QLineEdit(qtr(QT_TRANSLATE_NOOP("quillet", "看见 [标题编号]")));
+    edtHintFormat = captionEdit();
     Label18 = new QLabel(qtr(QT_TRANSLATE_NOOP("quillet", "开始新的一页:")));
     cbStartNewPage = new QComboBox;
     cbStartNewPage->addItems({qtr(QT_TRANSLATE_NOOP("quillet", "连续")),
                               qtr(QT_TRANSLATE_NOOP("quillet", "用于第一级主题")),
                               qtr(QT_TRANSLATE_NOOP("quillet", "用于每一个主题"))});
-    cbStartNewPage->setCurrentIndex(-1);
     enhance->addWidget(cbTitleNumber, 0, 0, 1, 2);
     enhance->addWidget(cbHint, 1, 0, 1, 2);
     enhance->addWidget(lbHintFormat, 2, 0);
@@ -329,8 +321,11 @@ void TfrmMain::buildControls() {
     btnConvert = new QPushButton(qtr(QT_TRANSLATE_NOOP("quillet", "转换")));
     btnConvert->setDefault(true);
     btnConvert->setMinimumWidth(100);
+    cbOpenWhenDone =
+        new QCheckBox(qtr(QT_TRANSLATE_NOOP("quillet", "Open the document when done")));
     buttons->addWidget(btnHeadingStyles);
     buttons->addStretch();
+    buttons->addWidget(cbOpenWhenDone);
     buttons->addWidget(btnConvert);
     page->addLayout(buttons);
 
@@ -364,6 +359,7 @@ void TfrmMain::buildControls() {
                                                       {edtAddenda, "edtAddenda"},
                                                       {cbLinkedHelp, "cbLinkedHelp"},
                                                       {cbIndex, "cbIndex"},
+                                                      {cbOpenWhenDone, "cbOpenWhenDone"},
                                                       {btnConvert, "btnConvert"}};
     for (const auto& [widget, name] : names) widget->setObjectName(QString::fromLatin1(name));
 }
@@ -410,6 +406,8 @@ void TfrmMain::connectHandlers() {
     // The enabling rules, at once on every change that can affect them.
     for (QLineEdit* edit : {edtSourceFile, edtPDF})
         connect(edit, &QLineEdit::textChanged, this, &TfrmMain::Action1Update);
+    // A source typed in is checked once the user confirms it (Enter, or leaving the edit).
+    connect(edtSourceFile, &QLineEdit::editingFinished, this, &TfrmMain::checkChosenSource);
     for (QCheckBox* box : {cbHint, cbTitleNumber})
         connect(box, &QCheckBox::toggled, this, &TfrmMain::Action1Update);
 }
@@ -475,7 +473,8 @@ void TfrmMain::loadDefaultsReporting() {
 void TfrmMain::edtSourceFileChange() {
     ChmInfo.reset();
     const QString source = edtSourceFile->text();
-    if (!fileExists(source)) {
+    // Only a help file has a project to convert.
+    if (!fileExists(source) || !isHelpFile(source)) {
         edtTitle->clear();
         edtPDF->clear();
         return;
@@ -495,7 +494,7 @@ void TfrmMain::edtSourceFileChange() {
             if (ChmInfo->Title.empty())
                 ChmInfo->Title = QFileInfo(source).completeBaseName().toStdU16String();
         } catch (const std::exception&) {
-            // Not a help file this program can read: it simply has no title.
+            // A help file whose records this program cannot read: it simply has no title.
         }
     }
     edtTitle->setText(QString::fromStdU16String(ChmInfo->Title));
@@ -503,6 +502,16 @@ void TfrmMain::edtSourceFileChange() {
     edtPDF->setText(changeFileExt(source, QLatin1String(kOutputTypes[type].extension)));
     cbLanguage->setCurrentIndex(0);
     if (copied) removeFile(temp);
+}
+
+void TfrmMain::checkChosenSource() {
+    const QString source = edtSourceFile->text();
+    if (!fileExists(source) || isHelpFile(source)) return;
+    m_ui->showMessage(
+        MessageKind::Warning,
+        qtr(QT_TRANSLATE_NOOP("quillet", "\"%1\" is not a compiled HTML Help file (.chm)."))
+            .arg(source)
+            .toStdU16String());
 }
 
 void TfrmMain::cbLanguageChange(int index) {
@@ -574,6 +583,7 @@ void TfrmMain::Button7Click() {
     if (chosen.isEmpty()) return;
     edtSourceFile->setText(chosen);
     m_openFolder = QFileInfo(chosen).absolutePath();
+    checkChosenSource();
 }
 
 void TfrmMain::cbOutputTypeChange(int index) {
@@ -609,7 +619,20 @@ void TfrmMain::Button1Click() {
 }
 
 void TfrmMain::Help1Click() {
-    openFile(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("brevalt.chm")));
+    const QString installed = QDir::cleanPath(programFolder + QLatin1String(kUserGuide));
+    const QString guide = fileExists(installed)
+                              ? installed
+                              : QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                       QLatin1String(kUserGuideData));
+    if (guide.isEmpty()) {
+        m_ui->showMessage(
+            MessageKind::Warning,
+            qtr(QT_TRANSLATE_NOOP("quillet", "Cannot open the user guide: there is no file %1."))
+                .arg(installed)
+                .toStdU16String());
+        return;
+    }
+    openFile(guide);
 }
 
 void TfrmMain::btnHeadingStylesClick() {
@@ -659,11 +682,13 @@ void TfrmMain::btnConvertClick() {
     conversion.Title = edtTitle->text().toStdU16String();
     conversion.CodePage = ChmInfo->CodePage;
     conversion.OriginalFile = QFileInfo(edtSourceFile->text()).absoluteFilePath().toStdU16String();
-    // The finished document opens with the desktop's handler, on the main thread.
+    // When asked for, the finished document opens with the desktop's handler, on the main thread.
     WordStageOptions stageOptions;
-    stageOptions.openDocument = [this, job](const std::u16string& document) {
-        job->Synchronize([this, &document] { openFile(QString::fromStdU16String(document)); });
-    };
+    if (cbOpenWhenDone->isChecked()) {
+        stageOptions.openDocument = [this, job](const std::u16string& document) {
+            job->Synchronize([this, &document] { openFile(QString::fromStdU16String(document)); });
+        };
+    }
     conversion.setWordStage(wordStage(stageOptions));
 
     fillSettings(*this, *conversion.Settings);
@@ -712,6 +737,7 @@ void TfrmMain::dropFiles(const QStringList& paths) {
         const QString used = path.left(kDroppedPathLength);
         if (used.endsWith(QStringLiteral(".chm"), Qt::CaseInsensitive)) {
             edtSourceFile->setText(used);
+            checkChosenSource();
             return;
         }
     }

@@ -43,7 +43,7 @@ public:
     QPushButton* btnFolderCHM;
     QLabel* Label2;
     QLineEdit* edtPDF;
-    QComboBox* cbOutputType;  // the output's kind, by kOutputTypes: .doc, .docx or PDF
+    QComboBox* cbOutputType;  // the output's kind, by kOutputTypes (ui/output_types.h)
     QPushButton* Button1;
     QPushButton* btnOpenPDF;
     QPushButton* btnFolderPDF;
@@ -96,6 +96,7 @@ public:
     QLineEdit* edtAddenda;
 
     QPushButton* btnHeadingStyles;
+    QCheckBox* cbOpenWhenDone;
     QPushButton* btnConvert;
 
     QAction* SaveCurrentSettings1;
@@ -115,6 +116,9 @@ public:
     // The desktop's handlers; tests put recorders here.
     std::function<void(const QString& path)> openFile;
     std::function<void(const QString& path)> showFile;
+    // The program's folder, where Help looks for the user guide (in ../share/doc/quillet/); the
+    // running program's by default.
+    QString programFolder;
     // Where message boxes and the job's questions go; dialogs by default.
     void setUserInterface(std::unique_ptr<UserInterface> ui) { m_ui = std::move(ui); }
     // Runs once the progress window of a conversion is shown; the tests and the screenshot
@@ -129,7 +133,12 @@ public:
     void LoadSettings();
     void SaveSettings();
 
+    // The source's project, title and output name follow the source as it is edited. A file that
+    // is not a help file (see hasHelpFileSignature) has no project, so it cannot be converted.
     void edtSourceFileChange();
+    // Says at once when a chosen source (browsed for, typed and confirmed, dropped or given at
+    // start) is an existing file that is not a compiled help file.
+    void checkChosenSource();
     void cbLanguageChange(int index);
     void cbPaperSizeChange();
     void cbTOCClick();
@@ -144,6 +153,9 @@ public:
     void cbOutputTypeChange(int index);
     // The output list follows the output's name when it ends in a kind's extension.
     void edtPDFChange();
+    // Opens the user guide, guide.html, installed in share/doc/quillet beside the program's
+    // folder or in the desktop's data folders, with the desktop's handler; says so when it is in
+    // neither.
     void Help1Click();
     // The drop rule: the first path ending in ".chm" (any letter case) becomes the source file.
     void dropFiles(const QStringList& paths);

@@ -58,16 +58,7 @@ TfrmProgress::TfrmProgress(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(581, 133);
-
-    Label1 = new QLabel(qtr(QT_TRANSLATE_NOOP("quillet", "同时，请不要使用系统剪贴板。")), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAutoFillBackground(true);
-    QPalette warning = Label1->palette();
-    warning.setColor(QPalette::Window, Qt::red);
-    warning.setColor(QPalette::WindowText, Qt::white);
-    Label1->setPalette(warning);
-    Label1->setMargin(4);
+    setFixedSize(581, 110);
 
     lbInfo = new InfoLabel(QString(60, QLatin1Char(' ')), this);
     lbInfo->setObjectName(QStringLiteral("lbInfo"));
@@ -80,14 +71,10 @@ TfrmProgress::TfrmProgress(QWidget* parent) : QDialog(parent) {
     connect(btnCancel, &QPushButton::clicked, this, &TfrmProgress::btnCancelClick);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->addWidget(Label1);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(26, 4, 26, 0);
-    body->addWidget(lbInfo);
-    body->addWidget(Gauge1);
-    body->addWidget(btnCancel, 0, Qt::AlignHCenter);
-    layout->addLayout(body);
+    layout->setContentsMargins(26, 12, 26, 8);
+    layout->addWidget(lbInfo);
+    layout->addWidget(Gauge1);
+    layout->addWidget(btnCancel, 0, Qt::AlignHCenter);
     layout->addStretch();
 }
 

@@ -63,7 +63,6 @@ public:
     // Stops a job that is still running before the controls it updates go away.
     ~TfrmProgress() override;
 
-    QLabel* Label1;
     InfoLabel* lbInfo;
     TGauge* Gauge1;
     CaptionPushButton* btnCancel;

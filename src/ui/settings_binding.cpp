@@ -3,6 +3,7 @@
 #include "job/paper_sizes.h"
 #include "platform/utf.h"
 #include "ui/main_window.h"
+#include "ui/output_types.h"
 
 #include <functional>
 #include <optional>
@@ -17,7 +18,7 @@ enum class Kind {
     FileName,  // a string without a default; a lenient reading takes a mistyped one as empty
     Text,      // a string; a missing one reads as empty
     Number,    // a DWORD
-    Choice,    // a DWORD; a missing one, in a file written before it was kept, reads as its default
+    Added,     // a DWORD that older versions did not keep; a missing one reads as its default
     Flag,      // a DWORD, 1 or 0
     Font,      // a heading font specification, which must be there
 };
@@ -39,6 +40,13 @@ const std::u16string& text(const SettingValue& value) {
     return std::get<std::u16string>(value);
 }
 
+// The window starts with the settings a conversion has when nobody sets them, as the command line
+// does.
+const TDocPDFSettings& conversionDefaults() {
+    static const TDocPDFSettings defaults;
+    return defaults;
+}
+
 Binding fileName(const char16_t* name, QLineEdit* TfrmMain::*edit) {
     return {
         name,
@@ -51,11 +59,18 @@ Binding fileName(const char16_t* name, QLineEdit* TfrmMain::*edit) {
         {}};
 }
 
-Binding textEdit(const char16_t* name, const char16_t* byDefault, QLineEdit* TfrmMain::*edit,
-                 std::u16string TDocPDFSettings::*field) {
+// A caption of the document; empty, the conversion takes the help file's language's. Versions
+// that wrote their English caption as the default (`olderDefault`) left it in settings files that
+// nobody chose it in: it shows as empty too.
+Binding captionEdit(const char16_t* name, const char16_t* olderDefault, QLineEdit* TfrmMain::*edit,
+                    std::u16string TDocPDFSettings::*field) {
     Binding binding = fileName(name, edit);
     binding.kind = Kind::Text;
-    binding.byDefault = std::u16string(byDefault);
+    binding.byDefault = conversionDefaults().*field;
+    binding.show = [edit, olderDefault](TfrmMain& w, const SettingValue& v) {
+        (w.*edit)->setText(text(v) == olderDefault ? QString()
+                                                   : QString::fromStdU16String(text(v)));
+    };
     binding.fill = [edit, field](const TfrmMain& w, TDocPDFSettings& s) {
         s.*field = (w.*edit)->text().toStdU16String();
     };
@@ -63,22 +78,20 @@ Binding textEdit(const char16_t* name, const char16_t* byDefault, QLineEdit* Tfr
 }
 
 // The number box clamps a stored value to its range.
-Binding numberBox(const char16_t* name, std::int32_t byDefault, QSpinBox* TfrmMain::*box,
-                  int TDocPDFSettings::*field) {
+Binding numberBox(const char16_t* name, QSpinBox* TfrmMain::*box, int TDocPDFSettings::*field) {
     return {name,
             Kind::Number,
-            byDefault,
+            conversionDefaults().*field,
             [box](const TfrmMain& w) -> SettingValue { return (w.*box)->value(); },
             [box](TfrmMain& w, const SettingValue& v) { (w.*box)->setValue(number(v)); },
             [box, field](const TfrmMain& w, TDocPDFSettings& s) { s.*field = (w.*box)->value(); }};
 }
 
 // A stored index outside the list selects nothing; no selection is stored and passed on as -1.
-Binding listIndex(const char16_t* name, std::int32_t byDefault, QComboBox* TfrmMain::*list,
-                  int TDocPDFSettings::*field) {
+Binding listIndex(const char16_t* name, QComboBox* TfrmMain::*list, int TDocPDFSettings::*field) {
     return {name,
             Kind::Number,
-            byDefault,
+            conversionDefaults().*field,
             [list](const TfrmMain& w) -> SettingValue { return (w.*list)->currentIndex(); },
             [list](TfrmMain& w, const SettingValue& v) {
                 QComboBox* box = w.*list;
@@ -90,19 +103,27 @@ Binding listIndex(const char16_t* name, std::int32_t byDefault, QComboBox* TfrmM
             }};
 }
 
-// A list whose entry is kept but fills no conversion setting: what it chooses shows elsewhere (the
-// output list chooses the kind of output, which the output's name then ends in).
-Binding choiceList(const char16_t* name, std::int32_t byDefault, QComboBox* TfrmMain::*list) {
-    Binding binding = listIndex(name, byDefault, list, nullptr);
-    binding.kind = Kind::Choice;
-    binding.fill = {};
-    return binding;
+// The output list chooses the kind of output, which the output's name then ends in: it fills no
+// conversion setting. The store keeps the kind's own number (see kOutputTypes), which older
+// versions did not keep; no selection is kept as -1.
+Binding outputTypeList(const char16_t* name) {
+    return {name,
+            Kind::Added,
+            kOutputTypes[0].stored,
+            [](const TfrmMain& w) -> SettingValue {
+                const int index = w.cbOutputType->currentIndex();
+                return index >= 0 ? kOutputTypes[index].stored : -1;
+            },
+            [](TfrmMain& w, const SettingValue& v) {
+                w.cbOutputType->setCurrentIndex(outputTypeIndex(number(v)));
+            },
+            {}};
 }
 
 // The paper list stores its index and passes on the paper-size code of its entry.
 Binding paperList(const char16_t* name) {
-    Binding binding =
-        listIndex(name, paperIndex(kPaperA4), &TfrmMain::cbPaperSize, &TDocPDFSettings::PaperSize);
+    Binding binding = listIndex(name, &TfrmMain::cbPaperSize, &TDocPDFSettings::PaperSize);
+    binding.byDefault = paperIndex(conversionDefaults().PaperSize);
     binding.fill = [](const TfrmMain& w, TDocPDFSettings& s) {
         if (const int index = w.cbPaperSize->currentIndex(); index >= 0)
             s.PaperSize = kPaperSizes[static_cast<std::size_t>(index)].code;
@@ -110,27 +131,47 @@ Binding paperList(const char16_t* name) {
     return binding;
 }
 
-// Checking a box runs its toggled handlers, so the controls that depend on it follow.
+// Showing a value runs the box's toggled handlers, also when the box showed it already, so the
+// controls that depend on it follow. The box fills no conversion setting.
 template <typename Button>
-Binding checkBox(const char16_t* name, bool byDefault, Button* TfrmMain::*button,
-                 bool TDocPDFSettings::*field) {
-    return {
-        name,
-        Kind::Flag,
-        std::int32_t{byDefault ? 1 : 0},
-        [button](const TfrmMain& w) -> SettingValue {
-            return std::int32_t{(w.*button)->isChecked() ? 1 : 0};
-        },
-        [button](TfrmMain& w, const SettingValue& v) { (w.*button)->setChecked(number(v) != 0); },
-        [button, field](const TfrmMain& w, TDocPDFSettings& s) {
-            s.*field = (w.*button)->isChecked();
-        }};
+Binding flag(const char16_t* name, bool byDefault, Button* TfrmMain::*button) {
+    return {name,
+            Kind::Flag,
+            std::int32_t{byDefault ? 1 : 0},
+            [button](const TfrmMain& w) -> SettingValue {
+                return std::int32_t{(w.*button)->isChecked() ? 1 : 0};
+            },
+            [button](TfrmMain& w, const SettingValue& v) {
+                Button* box = w.*button;
+                const bool on = number(v) != 0;
+                if (box->isChecked() == on)
+                    emit box->toggled(on);
+                else
+                    box->setChecked(on);
+            },
+            {}};
+}
+
+template <typename Button>
+Binding checkBox(const char16_t* name, Button* TfrmMain::*button, bool TDocPDFSettings::*field) {
+    Binding binding = flag(name, conversionDefaults().*field, button);
+    binding.fill = [button, field](const TfrmMain& w, TDocPDFSettings& s) {
+        s.*field = (w.*button)->isChecked();
+    };
+    return binding;
+}
+
+// A check box of the window's own, which older versions did not keep.
+Binding windowCheckBox(const char16_t* name, bool byDefault, QCheckBox* TfrmMain::*box) {
+    Binding binding = flag(name, byDefault, box);
+    binding.kind = Kind::Added;
+    return binding;
 }
 
 // "放弃": checking it runs its rule; unchecking leaves both radio buttons unchecked and the
 // addenda controls as they are.
 Binding discardChoice(const char16_t* name) {
-    Binding binding = checkBox(name, false, &TfrmMain::rbDiscard, &TDocPDFSettings::Discard);
+    Binding binding = checkBox(name, &TfrmMain::rbDiscard, &TDocPDFSettings::Discard);
     binding.show = [](TfrmMain& w, const SettingValue& v) {
         if (number(v) != 0) {
             w.rbDiscard->setChecked(true);
@@ -144,13 +185,11 @@ Binding discardChoice(const char16_t* name) {
     return binding;
 }
 
-// Level 1 is bold and underlined by default; each level below it is two points smaller.
 Binding headingFont(int level) {
-    const std::u16string size = fromUtf8(std::to_string(29 - 2 * level));
     return {
         u"Heading" + fromUtf8(std::to_string(level)),
         Kind::Font,
-        level == 1 ? u"Calibri,27,0,[BU]" : u"Calibri," + size + u",0,[]",
+        FontToString(conversionDefaults().HeadingFont[level]),
         [level](const TfrmMain& w) -> SettingValue { return FontToString(w.HeadingFont[level]); },
         [level](TfrmMain& w, const SettingValue& v) {
             StringToFont(text(v), w.HeadingFont[level]);
@@ -169,29 +208,32 @@ const std::vector<Binding>& bindings() {
             fileName(u"SourceFile", &W::edtSourceFile),
             // Before the output's name, which the list then follows when it ends in a kind's
             // extension.
-            choiceList(u"OutputType", 0, &W::cbOutputType),
+            outputTypeList(u"OutputType"),
             fileName(u"WordFile", &W::edtPDF),
             paperList(u"PaperSize"),
-            numberBox(u"Height", 0, &W::seHeight, &S::Height),
-            numberBox(u"Width", 0, &W::seWidth, &S::Width),
-            numberBox(u"Top", 25, &W::seTop, &S::Top),
-            numberBox(u"Bottom", 25, &W::seBottom, &S::Bottom),
-            numberBox(u"Left", 30, &W::seLeft, &S::Left),
-            numberBox(u"Right", 30, &W::seRight, &S::Right),
-            checkBox(u"Cover", true, &W::cbCover, &S::Cover),
-            checkBox(u"Header", true, &W::cbHeader, &S::Header),
-            checkBox(u"Footer", true, &W::cbFooter, &S::Footer),
-            checkBox(u"Toc", true, &W::cbTOC, &S::Toc),
-            numberBox(u"ShowLevel", 9, &W::seShowLevel, &S::ShowLevel),
-            textEdit(u"TOCCaption", u"Table of Contents", &W::edtTableOfContents, &S::TOCCaption),
-            checkBox(u"TitleNumber", true, &W::cbTitleNumber, &S::TitleNumber),
-            checkBox(u"AddHint", true, &W::cbHint, &S::AddHint),
-            textEdit(u"HintFormat", u"See [Title No.]", &W::edtHintFormat, &S::HintFormat),
-            listIndex(u"StartNewPage", 0, &W::cbStartNewPage, &S::StartNewPage),
+            numberBox(u"Height", &W::seHeight, &S::Height),
+            numberBox(u"Width", &W::seWidth, &S::Width),
+            numberBox(u"Top", &W::seTop, &S::Top),
+            numberBox(u"Bottom", &W::seBottom, &S::Bottom),
+            numberBox(u"Left", &W::seLeft, &S::Left),
+            numberBox(u"Right", &W::seRight, &S::Right),
+            checkBox(u"Cover", &W::cbCover, &S::Cover),
+            checkBox(u"Header", &W::cbHeader, &S::Header),
+            checkBox(u"Footer", &W::cbFooter, &S::Footer),
+            checkBox(u"Toc", &W::cbTOC, &S::Toc),
+            numberBox(u"ShowLevel", &W::seShowLevel, &S::ShowLevel),
+            captionEdit(u"TOCCaption", u"Table of Contents", &W::edtTableOfContents,
+                        &S::TOCCaption),
+            checkBox(u"TitleNumber", &W::cbTitleNumber, &S::TitleNumber),
+            checkBox(u"AddHint", &W::cbHint, &S::AddHint),
+            captionEdit(u"HintFormat", u"See [Title No.]", &W::edtHintFormat, &S::HintFormat),
+            listIndex(u"StartNewPage", &W::cbStartNewPage, &S::StartNewPage),
             discardChoice(u"Discard"),
-            textEdit(u"Addenda", u"Addenda", &W::edtAddenda, &S::Addenda),
-            checkBox(u"LinkedHelp", true, &W::cbLinkedHelp, &S::LinkedHelp),
-            checkBox(u"Index", true, &W::cbIndex, &S::Index),
+            captionEdit(u"Addenda", u"Addenda", &W::edtAddenda, &S::Addenda),
+            checkBox(u"LinkedHelp", &W::cbLinkedHelp, &S::LinkedHelp),
+            checkBox(u"Index", &W::cbIndex, &S::Index),
+            // Off, as the command line opens the document only when asked to.
+            windowCheckBox(u"OpenWhenDone", false, &W::cbOpenWhenDone),
         };
         for (int level = 1; level <= 9; ++level) t.push_back(headingFont(level));
         return t;
@@ -218,7 +260,7 @@ SettingValue readValue(const SettingsSource& source, const Binding& binding, boo
                 if (lenient && binding.kind == Kind::FileName) return std::u16string();
                 throw;
             }
-        case Kind::Choice:
+        case Kind::Added:
             if (!source.valueExists(binding.name)) return *binding.byDefault;
             return source.readInteger(binding.name);
         case Kind::Number:

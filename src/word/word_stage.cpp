@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -309,20 +308,11 @@ void ApplyHeadingStyles(TWordSession& session, TChmToDocPDF& job) {
     }
 }
 
-// The help file's language identifier ("0x0419"); 0 when it has none.
-int languageIdOf(const TChmToDocPDF& job) {
-    int languageId = 0;
-    const std::string hex = toUtf8(job.LangID);
-    if (hex.size() > 2 && (hex.starts_with("0x") || hex.starts_with("0X")))
-        std::from_chars(hex.data() + 2, hex.data() + hex.size(), languageId, 16);
-    return languageId;
-}
-
 // The language of the document's text, for readers' spell checking and hyphenation: the help
 // file's own, when the server knows it. Text in an East Asian language keeps the Latin language
 // such documents have and is tagged by its East Asian language (ApplyEastAsianFont).
 void ApplyLanguage(TWordSession& session, TChmToDocPDF& job) {
-    const int languageId = languageIdOf(job);
+    const int languageId = job.languageId();
     if (languageId == 0) return;
     try {
         session.Doc.at(u"Styles").at(u"item", {-1}).put(u"LanguageID", languageId);
@@ -336,7 +326,7 @@ void ApplyLanguage(TWordSession& session, TChmToDocPDF& job) {
 // en-US whose text is GBK), so that readers pick the right glyph forms. Others keep the
 // engine's defaults.
 void ApplyEastAsianFont(TWordSession& session, TChmToDocPDF& job) {
-    const EastAsianScript* script = eastAsianScriptOf(languageIdOf(job), job.CodePage);
+    const EastAsianScript* script = eastAsianScriptOf(job.languageId(), job.CodePage);
     if (script == nullptr) {
         ApplyLanguage(session, job);
         return;
@@ -662,9 +652,13 @@ void SaveOutput(TWordSession& session, TChmToDocPDF& job) {
 
 void FinishRun(TWordSession& session, TChmToDocPDF& job, const WordStageOptions& options) {
     if (session.Succeeded) {
-        report(job, tr16(QT_TRANSLATE_NOOP("quillet", "打开文档...")), 0);
-        report(job, u"", 100);
-        if (options.openDocument) options.openDocument(session.OutputPath);
+        if (options.openDocument) {
+            report(job, tr16(QT_TRANSLATE_NOOP("quillet", "打开文档...")), 0);
+            report(job, u"", 100);
+            options.openDocument(session.OutputPath);
+        } else {
+            report(job, u"", 100);
+        }
         report(job, tr16(QT_TRANSLATE_NOOP("quillet", "OK!")), 0);
     } else {
         report(job, u"", 0);

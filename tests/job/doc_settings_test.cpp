@@ -1,5 +1,6 @@
 #include "job/doc_settings.h"
 #include "job/chm_to_doc_pdf.h"
+#include "platform/utf.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ namespace {
 
 TEST(DocSettings, DefaultsMatchTheDocumentedValues) {
     const TDocPDFSettings s;
-    EXPECT_EQ(s.PaperSize, 4);
+    EXPECT_EQ(s.PaperSize, kPaperA4);
     EXPECT_EQ(s.Height, 0);
     EXPECT_EQ(s.Width, 0);
     EXPECT_EQ(s.Top, 25);
@@ -18,10 +19,11 @@ TEST(DocSettings, DefaultsMatchTheDocumentedValues) {
     EXPECT_TRUE(s.Cover && s.Header && s.Footer && s.Toc && s.TitleNumber);
     EXPECT_FALSE(s.AddHint || s.Discard);
     EXPECT_EQ(s.ShowLevel, 3);
-    EXPECT_EQ(s.TOCCaption, u"Table of Contents");
-    EXPECT_EQ(s.HintFormat, u"See [Title No.]");
+    // Empty captions: those of the help file's language.
+    EXPECT_EQ(s.TOCCaption, u"");
+    EXPECT_EQ(s.HintFormat, u"");
     EXPECT_EQ(s.StartNewPage, 0);
-    EXPECT_EQ(s.Addenda, u"Addenda");
+    EXPECT_EQ(s.Addenda, u"");
     const int sizes[] = {27, 25, 23, 21, 19, 17, 15, 13, 11};
     for (int level = 1; level <= 9; ++level) {
         SCOPED_TRACE(level);
@@ -54,21 +56,66 @@ TEST(DocSettings, AssignCopiesEverythingAndSharesNothing) {
     EXPECT_EQ(b.HeadingFont[1].Name, u"Calibri");
 }
 
-TEST(ChmToDocPDF, UpdateSettingsCopiesTheDistillationSettingsAsTheyAre) {
+TEST(ChmToDocPDF, UpdateSettingsCopiesTheDistillationSettings) {
     TChmToDocPDF job;
     EXPECT_FALSE(job.OK);
     EXPECT_FALSE(job.Abort);
     job.Settings->AddHint = true;
-    job.Settings->HintFormat = u"";
+    job.Settings->HintFormat = u"siehe [Title No.]";
     job.Settings->Discard = true;
-    job.Settings->Addenda = u"";
+    job.Settings->LinkedHelp = false;
+    job.Settings->Addenda = u"Anhang";
     job.HintFormat = u"stale";
     job.Addenda = u"stale";
     job.UpdateSettings();
     EXPECT_TRUE(job.AddHint);
-    EXPECT_EQ(job.HintFormat, u"");
+    EXPECT_EQ(job.HintFormat, u"siehe [Title No.]");
     EXPECT_TRUE(job.Discard);
-    EXPECT_EQ(job.Addenda, u"");
+    EXPECT_FALSE(job.LinkedHelp);
+    EXPECT_EQ(job.Addenda, u"Anhang");
+}
+
+// A caption left empty takes the help file's language; one the user gave is kept, whatever the
+// language.
+TEST(ChmToDocPDF, EmptyCaptionsTakeTheHelpFilesLanguage) {
+    struct Case {
+        const char16_t* langId;
+        const char16_t* given;  // for all three captions; empty: automatic
+        const char16_t* toc;
+        const char16_t* addenda;
+        const char16_t* hint;
+    };
+    const Case cases[] = {
+        {u"0x0804", u"", u"目录", u"附录", u"参见 [Title No.]"},
+        {u"0x0407", u"", u"Inhaltsverzeichnis", u"Anhang", u"Siehe [Title No.]"},
+        {u"0x0409", u"", u"Table of Contents", u"Addenda", u"See [Title No.]"},
+        {u"", u"", u"Table of Contents", u"Addenda", u"See [Title No.]"},  // no locale record
+        {u"0x0804", u"Mine", u"Mine", u"Mine", u"Mine"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(toUtf8(c.langId) + " " + toUtf8(c.given));
+        TChmToDocPDF job;
+        job.LangID = c.langId;
+        job.Settings->TOCCaption = job.Settings->Addenda = job.Settings->HintFormat = c.given;
+        job.UpdateSettings();
+        EXPECT_EQ(job.Settings->TOCCaption, c.toc);
+        EXPECT_EQ(job.Settings->Addenda, c.addenda);
+        EXPECT_EQ(job.Settings->HintFormat, c.hint);
+        EXPECT_EQ(job.Addenda, c.addenda);
+        EXPECT_EQ(job.HintFormat, c.hint);
+    }
+}
+
+TEST(ChmToDocPDF, TheLanguageIdentifierIsReadFromItsText) {
+    const std::pair<const char16_t*, int> cases[] = {
+        {u"0x0419", 0x0419}, {u"0X7C04", 0x7C04}, {u"", 0},
+        {u"0x", 0},          {u"0419", 0},        {u"0x04G9", 0}};
+    for (const auto& [text, id] : cases) {
+        SCOPED_TRACE(toUtf8(text));
+        TChmToDocPDF job;
+        job.LangID = text;
+        EXPECT_EQ(job.languageId(), id);
+    }
 }
 
 TEST(ChmToDocPDF, TheDocumentTitleHidesTheHelpFilesTitle) {

@@ -144,6 +144,23 @@ TEST_F(OutputWordTest, RunsTheStagesInOrderAndEndsWithTheCloseCaption) {
     EXPECT_FALSE(worker->FatalException());
 }
 
+// The captions left empty are those of the language the help file turns out to have, in time for
+// the distillation and the Word stage; one the user gave stays.
+TEST_F(OutputWordTest, EmptyCaptionsFollowTheHelpFilesLanguage) {
+    fake->Settings->HintFormat = u"→ [Title No.]";
+    fake->onLoad = [](FakeJob& j) { j.LangID = u"0x0411"; };
+    std::u16string addenda, hint, toc;
+    fake->onDistill = [&](FakeJob& j) {
+        addenda = j.Addenda;
+        hint = j.HintFormat;
+    };
+    fake->onOutput = [&](FakeJob& j) { toc = j.Settings->TOCCaption; };
+    run();
+    EXPECT_EQ(addenda, u"付録");
+    EXPECT_EQ(toc, u"目次");
+    EXPECT_EQ(hint, u"→ [Title No.]");
+}
+
 TEST_F(OutputWordTest, AReportWithZeroOrEmptyKeepsTheOldValues) {
     fake->onDistill = [](FakeJob& j) {
         j.report(u"A", 5);

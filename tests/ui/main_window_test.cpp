@@ -1,5 +1,6 @@
 // The main window: stored settings and their fall-back, the enabling and paper rules, the title
-// in another language, dropped files, heading fonts, and a whole conversion.
+// in another language, dropped and chosen files, the user guide, heading fonts, and a whole
+// conversion.
 
 #include "ui/main_window.h"
 
@@ -28,6 +29,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 namespace quillet::ui {
 namespace {
@@ -60,28 +62,85 @@ protected:
     QStringList m_opened;
 };
 
-TEST_F(MainWindowTest, FirstStartWritesAndShowsTheDefaults) {
+// Every field of a conversion's settings, as text, to compare two of them whole.
+std::string describe(const TDocPDFSettings& s) {
+    std::ostringstream out;
+    out << "paper " << s.PaperSize << ' ' << s.Height << 'x' << s.Width << ", margins " << s.Top
+        << ' ' << s.Bottom << ' ' << s.Left << ' ' << s.Right << ", cover " << s.Cover
+        << ", header " << s.Header << ", footer " << s.Footer << ", toc " << s.Toc << " to "
+        << s.ShowLevel << " \"" << toUtf8(s.TOCCaption) << "\", numbers " << s.TitleNumber
+        << ", hints " << s.AddHint << " \"" << toUtf8(s.HintFormat) << "\", new page "
+        << s.StartNewPage << ", discard " << s.Discard << " addenda \"" << toUtf8(s.Addenda)
+        << "\", linked help " << s.LinkedHelp << ", index " << s.Index << ", headings";
+    for (int level = 1; level <= 9; ++level)
+        out << ' ' << toUtf8(FontToString(s.HeadingFont[level]));
+    return out.str();
+}
+
+// The window starts as a conversion does that nobody set anything for (as the command line's),
+// and writes that to the store.
+TEST_F(MainWindowTest, FirstStartShowsTheConversionsDefaults) {
     auto w = openWindow();
+    const TDocPDFSettings defaults;
+    TDocPDFSettings filled;  // every field other than the defaults, for the window to overwrite
+    filled.PaperSize = 2;
+    filled.Height = filled.Width = filled.Top = filled.Bottom = filled.Left = filled.Right = 99;
+    filled.ShowLevel = filled.StartNewPage = 99;
+    for (bool TDocPDFSettings::*flag :
+         {&TDocPDFSettings::Cover, &TDocPDFSettings::Header, &TDocPDFSettings::Footer,
+          &TDocPDFSettings::Toc, &TDocPDFSettings::TitleNumber, &TDocPDFSettings::AddHint,
+          &TDocPDFSettings::Discard, &TDocPDFSettings::LinkedHelp, &TDocPDFSettings::Index})
+        filled.*flag = !(defaults.*flag);
+    filled.TOCCaption = filled.HintFormat = filled.Addenda = u"stale";
+    for (int level = 1; level <= 9; ++level) filled.HeadingFont[level].Name = u"Stale";
+    fillSettings(*w, filled);
+    EXPECT_EQ(describe(filled), describe(defaults));
+
+    // Word (.docx) first, the document not opened, captions in the help file's language.
+    EXPECT_EQ(w->cbOutputType->currentIndex(), 0);
+    EXPECT_EQ(w->cbOutputType->currentText(), "Word (.docx)");
+    EXPECT_FALSE(w->cbOpenWhenDone->isChecked());
+    EXPECT_TRUE(w->edtTableOfContents->text().isEmpty());
+    EXPECT_FALSE(w->edtTableOfContents->placeholderText().isEmpty());
+    EXPECT_EQ(w->cbPaperSize->currentText(), "A4");
+    EXPECT_FALSE(w->seWidth->isEnabled());
+    EXPECT_TRUE(w->rbIntergrate->isChecked());
+    EXPECT_FALSE(w->btnConvert->isEnabled());
+
     const SettingsStore s = store();
-    EXPECT_EQ(s.readString(AppRegistryKey, u"Heading1"), u"Calibri,27,0,[BU]");
-    EXPECT_EQ(s.readString(AppRegistryKey, u"Heading9"), u"Calibri,11,0,[]");
-    EXPECT_EQ(s.readInteger(AppRegistryKey, u"Left"), 30);
+    EXPECT_EQ(s.readInteger(AppRegistryKey, u"ShowLevel"), defaults.ShowLevel);
+    EXPECT_EQ(s.readString(AppRegistryKey, u"Heading1"), FontToString(defaults.HeadingFont[1]));
+    EXPECT_EQ(s.readInteger(AppRegistryKey, u"OutputType"),
+              1);  // .docx, as versions before kept it
+    EXPECT_EQ(s.readInteger(AppRegistryKey, u"OpenWhenDone"), 0);
     EXPECT_FALSE(s.valueExists(AppRegistryKey, u"SourceFile"));
 
     EXPECT_EQ(w->windowTitle(), AppName + " " + AppVersion);
     EXPECT_EQ(w->cbLanguage->count(), 123);
     EXPECT_EQ(w->cbLanguage->itemText(0), "[Automatic]");
-    EXPECT_EQ(w->cbPaperSize->currentIndex(), 4);
-    EXPECT_FALSE(w->seWidth->isEnabled());
-    EXPECT_EQ(w->seShowLevel->value(), 9);
-    EXPECT_EQ(w->seLeft->value(), 30);
-    EXPECT_EQ(w->edtTableOfContents->text(), "Table of Contents");
-    EXPECT_EQ(w->edtHintFormat->text(), "See [Title No.]");
-    EXPECT_EQ(w->cbStartNewPage->currentIndex(), 0);
-    EXPECT_TRUE(w->rbIntergrate->isChecked());
-    EXPECT_TRUE(w->edtSourceFile->text().isEmpty());
-    EXPECT_FALSE(w->btnConvert->isEnabled());
-    EXPECT_EQ(FontToString(w->HeadingFont[1]), u"Calibri,27,0,[BU]");
+}
+
+// Captions: empty is the help file's language's, so are the English ones older versions wrote as
+// their defaults; the user's own stay.
+TEST_F(MainWindowTest, OlderDefaultCaptionsBecomeAutomatic) {
+    openWindow();  // writes the defaults
+    {
+        SettingsStore s = store();
+        s.writeString(AppRegistryKey, u"TOCCaption", u"Table of Contents");
+        s.writeString(AppRegistryKey, u"HintFormat", u"See [Title No.]");
+        s.writeString(AppRegistryKey, u"Addenda", u"Addenda (old)");
+    }
+    auto w = openWindow();
+    EXPECT_EQ(w->edtTableOfContents->text(), "");
+    EXPECT_EQ(w->edtHintFormat->text(), "");
+    EXPECT_EQ(w->edtAddenda->text(), "Addenda (old)");
+    TDocPDFSettings s;
+    fillSettings(*w, s);
+    EXPECT_EQ(s.TOCCaption, u"");
+    EXPECT_EQ(s.HintFormat, u"");
+    EXPECT_EQ(s.Addenda, u"Addenda (old)");
+    w->SaveCurrentSettings1->trigger();
+    EXPECT_EQ(store().readString(AppRegistryKey, u"TOCCaption"), u"");
 }
 
 TEST_F(MainWindowTest, StoredValuesAreRestoredAndClamped) {
@@ -116,7 +175,7 @@ TEST_F(MainWindowTest, StoredValuesAreRestoredAndClamped) {
     EXPECT_FALSE(w->rbDiscard->isChecked());
     EXPECT_FALSE(w->rbIntergrate->isChecked());
     EXPECT_FALSE(w->edtAddenda->isEnabled());
-    EXPECT_EQ(w->seShowLevel->value(), 9);
+    EXPECT_EQ(w->seShowLevel->value(), TDocPDFSettings().ShowLevel);
 }
 
 TEST_F(MainWindowTest, CustomPaperIsRestoredButStaysDisabled) {
@@ -173,7 +232,7 @@ TEST_F(MainWindowTest, AnUnreadableValueReplacesEverythingWithTheDefaults) {
         auto w = openWindow();
         EXPECT_EQ(w->seLeft->value(), 30);
         EXPECT_EQ(w->seTop->value(), 25);
-        EXPECT_EQ(w->edtAddenda->text(), "Addenda");
+        EXPECT_EQ(w->edtAddenda->text(), "");
         EXPECT_EQ(FontToString(w->HeadingFont[4]), u"Calibri,21,0,[]");
         EXPECT_EQ(w->edtSourceFile->text(), "/kept/help.chm");
         EXPECT_EQ(store().readInteger(AppRegistryKey, u"Left"), 30);
@@ -219,7 +278,7 @@ TEST_F(MainWindowTest, SettingsThatCannotBeSavedGiveTheDefaultsAndOneMessage) {
         EXPECT_TRUE(m_messages[0].text.starts_with(u"Settings cannot be saved"));
         EXPECT_EQ(w->seLeft->value(), 30);
         EXPECT_EQ(w->seTop->value(), 25);
-        EXPECT_EQ(w->edtHintFormat->text(), "See [Title No.]");
+        EXPECT_EQ(w->seShowLevel->value(), TDocPDFSettings().ShowLevel);
         EXPECT_EQ(FontToString(w->HeadingFont[4]), u"Calibri,21,0,[]");
 
         // Saving later reports what went wrong, and the defaults can still be brought back.
@@ -265,8 +324,8 @@ TEST_F(MainWindowTest, EachSettingGoesThroughItsOwnControl) {
     };
     const Stored kStored[] = {
         {u"SourceFile", u"/nowhere/guide.chm"},
-        {u"OutputType", 1},
-        {u"WordFile", u"/nowhere/guide.docx"},
+        {u"OutputType", 0},  // .doc, the list's second entry
+        {u"WordFile", u"/nowhere/guide"},
         {u"PaperSize", 1},
         {u"Height", 301},
         {u"Width", 202},
@@ -286,7 +345,9 @@ TEST_F(MainWindowTest, EachSettingGoesThroughItsOwnControl) {
         {u"StartNewPage", 2},
         {u"Discard", 1},
         {u"Addenda", u"Anhang"},
+        {u"LinkedHelp", 0},
         {u"Index", 0},
+        {u"OpenWhenDone", 1},
         {u"Heading1", u"Calibri,27,0,[BU]"},
         {u"Heading3", u"Arial,10,255,[B]"},
         {u"Heading7", u"DejaVu Serif,8,0,[S]"},
@@ -301,6 +362,8 @@ TEST_F(MainWindowTest, EachSettingGoesThroughItsOwnControl) {
         }
     }
     auto w = openWindow();
+    EXPECT_EQ(w->cbOutputType->currentText(), "Word 97-2003 (.doc)");
+    EXPECT_TRUE(w->cbOpenWhenDone->isChecked());
     std::filesystem::remove(SettingsStore::defaultFile());
     w->SaveCurrentSettings1->trigger();
     const SettingsStore saved = store();
@@ -333,6 +396,7 @@ TEST_F(MainWindowTest, EachSettingGoesThroughItsOwnControl) {
     EXPECT_EQ(s.StartNewPage, 2);
     EXPECT_TRUE(s.Discard);
     EXPECT_EQ(s.Addenda, u"Anhang");
+    EXPECT_FALSE(s.LinkedHelp);
     EXPECT_FALSE(s.Index);
     EXPECT_EQ(FontToString(s.HeadingFont[1]), u"Calibri,27,0,[BU]");
     EXPECT_EQ(FontToString(s.HeadingFont[3]), u"Arial,10,255,[B]");
@@ -350,7 +414,7 @@ TEST_F(MainWindowTest, EnablingRulesFollowTheFilesAndChecks) {
     const QString help = fixture("nested.chm");
     w->edtSourceFile->setText(help);
     EXPECT_EQ(w->edtTitle->text(), "Test Help");
-    EXPECT_EQ(w->edtPDF->text(), help.left(help.size() - 4) + ".doc");
+    EXPECT_EQ(w->edtPDF->text(), help.left(help.size() - 4) + ".docx");
     EXPECT_TRUE(w->btnConvert->isEnabled());
     EXPECT_TRUE(w->Convert1->isEnabled());
     EXPECT_TRUE(w->btnOpenCHM->isEnabled());
@@ -400,17 +464,17 @@ TEST_F(MainWindowTest, TheOutputListChoosesTheKindOfOutput) {
         const QString stem = help.left(help.size() - 4);
         EXPECT_EQ(w->cbOutputType->currentIndex(), 0);
         w->edtSourceFile->setText(help);
-        EXPECT_EQ(w->edtPDF->text(), stem + ".doc");
+        EXPECT_EQ(w->edtPDF->text(), stem + ".docx");
         w->cbOutputType->setCurrentIndex(2);
         emit w->cbOutputType->activated(2);
         EXPECT_EQ(w->edtPDF->text(), stem + ".pdf");
         w->edtSourceFile->setText(help + "x");
         w->edtSourceFile->setText(help);
         EXPECT_EQ(w->edtPDF->text(), stem + ".pdf");
-        w->edtPDF->setText("/tmp/out.DOCX");
-        EXPECT_EQ(w->cbOutputType->currentIndex(), 1);
+        w->edtPDF->setText("/tmp/out.DOC");
+        EXPECT_EQ(w->cbOutputType->currentText(), "Word 97-2003 (.doc)");
         w->edtPDF->setText("/tmp/out.txt");
-        EXPECT_EQ(w->cbOutputType->currentIndex(), 1);  // no kind's extension: the list stays
+        EXPECT_EQ(w->cbOutputType->currentText(), "Word 97-2003 (.doc)");  // no kind's extension
         w->cbOutputType->setCurrentIndex(2);
         emit w->cbOutputType->activated(2);
         EXPECT_EQ(w->edtPDF->text(), "/tmp/out.pdf");
@@ -473,6 +537,82 @@ TEST_F(MainWindowTest, DroppedFilesFollowTheDropRule) {
     EXPECT_EQ(m_messages[0].kind, MessageKind::Warning);
     EXPECT_EQ(m_messages[0].text, u"Only accept .chm file!");
     EXPECT_EQ(w->edtSourceFile->text(), "/a/Guide.CHM");
+}
+
+// A file that is no help file is refused as soon as it is chosen, however it is chosen, and
+// cannot be converted; a help file, or a name still being typed, gives no message.
+TEST_F(MainWindowTest, AChosenFileThatIsNoHelpFileIsRefusedAtOnce) {
+    const std::filesystem::path text = m_dir.path() / "notes.chm";
+    std::ofstream(text) << "These are notes, not a help file.";
+    const std::filesystem::path shorter = m_dir.path() / "short.CHM";
+    std::ofstream(shorter) << "ITS";
+    const QString help = fixture("nested.chm");
+    struct Case {
+        const char* how;
+        std::function<void(TfrmMain&, const QString&)> choose;
+    };
+    const Case cases[] = {
+        {"dropped", [](TfrmMain& w, const QString& f) { w.dropFiles({f}); }},
+        {"given at start", [](TfrmMain& w, const QString& f) { w.openGivenFile(f); }},
+        {"typed and confirmed",
+         [](TfrmMain& w, const QString& f) {
+             w.edtSourceFile->setText(f);
+             emit w.edtSourceFile->editingFinished();
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const std::filesystem::path& file : {text, shorter}) {
+            SCOPED_TRACE(std::string(c.how) + " " + file.filename().string());
+            m_messages.clear();
+            auto w = openWindow();
+            const QString path = QString::fromStdString(file.string());
+            c.choose(*w, path);
+            EXPECT_EQ(w->edtSourceFile->text(), path);
+            ASSERT_EQ(m_messages.size(), 1u);
+            EXPECT_EQ(m_messages[0].kind, MessageKind::Warning);
+            EXPECT_EQ(m_messages[0].text, u"\"" + path.toStdU16String() +
+                                              u"\" is not a compiled HTML Help file (.chm).");
+            w->edtPDF->setText("/tmp/out.docx");
+            EXPECT_FALSE(w->btnConvert->isEnabled());
+            EXPECT_FALSE(w->Convert1->isEnabled());
+            EXPECT_TRUE(w->edtTitle->text().isEmpty());
+
+            m_messages.clear();
+            c.choose(*w, help);
+            EXPECT_TRUE(m_messages.empty());
+            EXPECT_TRUE(w->btnConvert->isEnabled());
+        }
+    }
+    // Typing, before the name is confirmed, says nothing.
+    m_messages.clear();
+    auto w = openWindow();
+    w->edtSourceFile->setText(QString::fromStdString(text.string()));
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_FALSE(w->btnConvert->isEnabled());
+}
+
+// Help opens the user guide installed beside the program (share/doc/quillet/guide.html), and
+// says where it looked when there is none.
+TEST_F(MainWindowTest, HelpOpensTheInstalledUserGuide) {
+    const TempDir data;  // the desktop's data folders, empty
+    const ScopedEnv dataHome("XDG_DATA_HOME", data.path().string());
+    const ScopedEnv dataDirs("XDG_DATA_DIRS", data.path().string());
+    const std::filesystem::path guide = m_dir.path() / "share" / "doc" / "quillet" / "guide.html";
+    auto w = openWindow();
+    w->programFolder = QString::fromStdString((m_dir.path() / "bin").string());
+
+    w->Help1->trigger();
+    EXPECT_TRUE(m_opened.isEmpty());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].kind, MessageKind::Warning);
+    EXPECT_NE(m_messages[0].text.find(fromPath(guide)), std::u16string::npos)
+        << toUtf8(m_messages[0].text);
+
+    std::filesystem::create_directories(guide.parent_path());
+    std::ofstream(guide) << "<html></html>";
+    w->Help1->trigger();
+    EXPECT_EQ(m_opened, QStringList{QString::fromStdString(guide.string())});
+    EXPECT_EQ(m_messages.size(), 1u);
 }
 
 // The window in English (any locale but Chinese) and in the given texts (Chinese locales).
@@ -540,45 +680,54 @@ TEST_F(MainWindowTest, WithoutWordTheConversionStopsWithAMessage) {
     EXPECT_EQ(w->Progress, nullptr);
 }
 
+// A whole conversion, twice: the document opens when it is done only when the box says so.
 TEST_F(MainWindowTest, AWholeConversionWritesTheDocumentAndTheSettings) {
     auto w = openWindow();
     const std::filesystem::path output = m_dir.path() / "nested.docx";
-    w->edtSourceFile->setText(fixture("nested.chm"));
-    w->edtPDF->setText(QString::fromStdString(output.string()));
-    w->seTop->setValue(40);
     w->show();
-    QString lastInfo;
-    w->onProgressShown = [&lastInfo](TfrmProgress& progress) {
-        EXPECT_EQ(progress.btnCancel->text(), "取消");
-        auto* poll = new QTimer(&progress);
-        QObject::connect(poll, &QTimer::timeout, &progress, [poll, &progress, &lastInfo] {
-            if (progress.btnCancel->text() != "关闭") return;
-            poll->stop();
-            lastInfo = progress.lbInfo->text();
-            progress.btnCancel->click();
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "opened when done" : "not opened");
+        m_opened.clear();
+        std::filesystem::remove(output);
+        w->edtSourceFile->setText(fixture("nested.chm"));
+        w->edtPDF->setText(QString::fromStdString(output.string()));
+        w->seTop->setValue(open ? 40 : 35);
+        w->cbOpenWhenDone->setChecked(open);
+        QString lastInfo;
+        w->onProgressShown = [&lastInfo](TfrmProgress& progress) {
+            EXPECT_EQ(progress.btnCancel->text(), "取消");
+            auto* poll = new QTimer(&progress);
+            QObject::connect(poll, &QTimer::timeout, &progress, [poll, &progress, &lastInfo] {
+                if (progress.btnCancel->text() != "关闭") return;
+                poll->stop();
+                lastInfo = progress.lbInfo->text();
+                progress.btnCancel->click();
+            });
+            poll->start(10);
+        };
+        QTimer guard;  // a stuck conversion fails the test instead of hanging it
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&w] {
+            ADD_FAILURE() << "the conversion did not finish";
+            if (w->Progress) w->Progress->reject();
         });
-        poll->start(10);
-    };
-    QTimer guard;  // a stuck conversion fails the test instead of hanging it
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&w] {
-        ADD_FAILURE() << "the conversion did not finish";
-        if (w->Progress) w->Progress->reject();
-    });
-    guard.start(120000);
-    w->btnConvert->click();
-    guard.stop();
+        guard.start(120000);
+        w->btnConvert->click();
+        guard.stop();
 
-    for (const auto& m : m_messages)
-        ADD_FAILURE() << "message: " << std::string(QString::fromStdU16String(m.text).toUtf8());
-    EXPECT_EQ(lastInfo, "OK!");
-    EXPECT_TRUE(std::filesystem::is_regular_file(output));
-    EXPECT_EQ(m_opened, QStringList{QString::fromStdString(output.string())});
-    const SettingsStore s = store();
-    EXPECT_EQ(s.readString(AppRegistryKey, u"WordFile"),
-              QString::fromStdString(output.string()).toStdU16String());
-    EXPECT_EQ(s.readInteger(AppRegistryKey, u"Top"), 40);
-    EXPECT_TRUE(w->btnOpenPDF->isEnabled());
+        for (const auto& m : m_messages)
+            ADD_FAILURE() << "message: " << std::string(QString::fromStdU16String(m.text).toUtf8());
+        EXPECT_EQ(lastInfo, "OK!");
+        EXPECT_TRUE(std::filesystem::is_regular_file(output));
+        EXPECT_EQ(m_opened,
+                  open ? QStringList{QString::fromStdString(output.string())} : QStringList{});
+        const SettingsStore s = store();
+        EXPECT_EQ(s.readString(AppRegistryKey, u"WordFile"),
+                  QString::fromStdString(output.string()).toStdU16String());
+        EXPECT_EQ(s.readInteger(AppRegistryKey, u"Top"), open ? 40 : 35);
+        EXPECT_EQ(s.readInteger(AppRegistryKey, u"OpenWhenDone"), open ? 1 : 0);
+        EXPECT_TRUE(w->btnOpenPDF->isEnabled());
+    }
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ protected:
 
 TEST_F(ProgressWindowTest, CancelStopsTheRunningJobAndCloses) {
     attach(true);
-    EXPECT_EQ(window.size(), QSize(581, 133));
+    EXPECT_EQ(window.size(), QSize(581, 110));
     EXPECT_EQ(window.btnCancel->text(), "取消");
     window.show();
     ASSERT_TRUE(testing::waitUntil([&] { return window.lbInfo->text().startsWith("step"); }));

@@ -182,6 +182,31 @@ TEST_F(WordStageTest, BuildsTheDocumentAndSavesIt) {
         progress.end());
 }
 
+// The written document is opened only through the front end's handler, and the progress line
+// says so only then.
+TEST_F(WordStageTest, TheDocumentIsOpenedOnlyWhenTheFrontEndAsks) {
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "opened" : "not opened");
+        std::filesystem::create_directories(dir.path() / "root");
+        std::ofstream(dir.path() / "root" / "page.htm") << "<p>text</p>";
+        progress.clear();
+        std::vector<std::u16string> opened;
+        WordStageOptions options;
+        if (open) options.openDocument = [&](const std::u16string& d) { opened.push_back(d); };
+        OutputWord(job, options);
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        EXPECT_EQ(opened,
+                  open ? std::vector<std::u16string>{job.pdf} : std::vector<std::u16string>{});
+        const bool saysOpening =
+            std::find(progress.begin(), progress.end(),
+                      std::make_pair(std::string("打开文档..."), 0)) != progress.end();
+        EXPECT_EQ(saysOpening, open);
+        EXPECT_NE(
+            std::find(progress.begin(), progress.end(), std::make_pair(std::string("OK!"), 0)),
+            progress.end());
+    }
+}
+
 TEST_F(WordStageTest, ContentsFindTheirPagesWithoutRegardToLetterCase) {
     // Contents written for a file system that ignores case: "Sub/Page2.HTM" is sub/page2.htm.
     std::filesystem::create_directories(dir.path() / "root" / "sub");
