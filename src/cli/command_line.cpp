@@ -36,6 +36,11 @@ std::string say(const char* source, std::initializer_list<std::string_view> args
     return trText(source, args);
 }
 
+// The default of a caption left empty: the conversion puts it in the help file's language.
+std::string automatic() {
+    return say(QT_TRANSLATE_NOOP("quillet", "in the help file's language"));
+}
+
 // ---- Reading values ----
 
 // Thrown by the readers of option values: what the option takes, and why this value is not it
@@ -299,7 +304,6 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
                                          "FILE.docx); the output name must end in "
                                          ".docx, .doc or .pdf")));
     TDocPDFSettings& s = args.settings;
-    s.PaperSize = kPaperA4;  // as the main window preselects
     const auto text = [](std::u16string& field) {
         return [&field](const std::string& value) { field = fromUtf8(value); };
     };
@@ -354,7 +358,7 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
     addValue(command, "--toc-caption", "TEXT",
              say(QT_TRANSLATE_NOOP("quillet", "the caption above the contents")),
              text(s.TOCCaption))
-        ->default_str(toUtf8(s.TOCCaption));
+        ->default_str(automatic());
     command.add_flag_callback(
         "--no-numbers", clear(s.TitleNumber),
         say(QT_TRANSLATE_NOOP("quillet", "no chapter numbers before the headings")));
@@ -366,7 +370,7 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
                  if (!value.empty()) s.HintFormat = fromUtf8(value);
              })
         ->expected(0, 0)
-        ->default_str(toUtf8(s.HintFormat));
+        ->default_str(automatic());
     addValue(command, "--new-page", newPageNames(),
              say(QT_TRANSLATE_NOOP("quillet", "where topics start a new page")),
              [&s](const std::string& value) {
@@ -393,7 +397,7 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
     addValue(command, "--addenda", "TEXT",
              say(QT_TRANSLATE_NOOP("quillet", "the heading of pages outside the contents")),
              text(s.Addenda))
-        ->default_str(toUtf8(s.Addenda));
+        ->default_str(automatic());
     addValue(command, "--heading-font", "L=Name,Size,Color,[BIUS]",
              say(QT_TRANSLATE_NOOP("quillet", "font of heading level L")),
              [&s](const std::string& value) { readHeadingFont(value, s); })

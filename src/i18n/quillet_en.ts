@@ -192,10 +192,6 @@
         <translation>Heading:</translation>
     </message>
     <message>
-        <source>附录</source>
-        <translation>Addenda</translation>
-    </message>
-    <message>
         <source>元素</source>
         <translation>Elements</translation>
     </message>
@@ -234,10 +230,6 @@
     <message>
         <source>提示格式:</source>
         <translation>Hint format:</translation>
-    </message>
-    <message>
-        <source>看见 [标题编号]</source>
-        <translation>See [Title No.]</translation>
     </message>
     <message>
         <source>开始新的一页:</source>
@@ -310,10 +302,6 @@
     <message>
         <source>Microsoft Word 尚未安装。无法继续。</source>
         <translation>Microsoft Word is not installed. The conversion cannot go on.</translation>
-    </message>
-    <message>
-        <source>同时，请不要使用系统剪贴板。</source>
-        <translation>Meanwhile, please do not use the system clipboard.</translation>
     </message>
     <message>
         <source>创建封面...</source>
@@ -748,6 +736,50 @@ distill and convert then leave nothing behind; an existing document stays as it 
     </message>
     <message>
         <source>unexpected argument &apos;%1&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>in the help file&apos;s language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: quillet-gui [FILE.chm]
+       quillet-gui --help | --version
+
+Opens Quillet&apos;s window, which converts a compiled HTML Help file (.chm) into a Word
+document (.docx or .doc) or a PDF. FILE.chm, when given, is the help file to convert.
+The command `quillet` converts without a window (see quillet --help).
+
+Options:
+  -h, --help     show this help and exit
+  -v, --version  show the version and exit
+
+Qt&apos;s own options (-platform NAME, -style NAME, ...) are passed on to Qt.
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>See quillet-gui --help.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only one help file can be opened at a time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>[Automatic]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open the document when done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a compiled HTML Help file (.chm).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot open the user guide: there is no file %1.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

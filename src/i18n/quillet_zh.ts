@@ -268,10 +268,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>附录</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>读取链接的其他帮助文件</source>
         <translation type="unfinished"></translation>
     </message>
@@ -325,10 +321,6 @@
     </message>
     <message>
         <source>提示格式:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>看见 [标题编号]</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -401,10 +393,6 @@
     </message>
     <message>
         <source>Microsoft Word 尚未安装。无法继续。</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>同时，请不要使用系统剪贴板。</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -752,6 +740,62 @@ distill 和 convert 不留下任何东西；已有的文档保持原样）。
     <message>
         <source>unexpected argument &apos;%1&apos;</source>
         <translation>多余的参数 &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>in the help file&apos;s language</source>
+        <translation>使用帮助文件的语言</translation>
+    </message>
+    <message>
+        <source>Usage: quillet-gui [FILE.chm]
+       quillet-gui --help | --version
+
+Opens Quillet&apos;s window, which converts a compiled HTML Help file (.chm) into a Word
+document (.docx or .doc) or a PDF. FILE.chm, when given, is the help file to convert.
+The command `quillet` converts without a window (see quillet --help).
+
+Options:
+  -h, --help     show this help and exit
+  -v, --version  show the version and exit
+
+Qt&apos;s own options (-platform NAME, -style NAME, ...) are passed on to Qt.
+</source>
+        <translation>用法： quillet-gui [FILE.chm]
+       quillet-gui --help | --version
+
+打开 Quillet 的窗口，把编译的 HTML 帮助文件（.chm）转换为 Word 文档
+（.docx 或 .doc）或 PDF。给出 FILE.chm 时，它就是要转换的帮助文件。
+命令 quillet 不用窗口进行转换（请参阅 quillet --help）。
+
+选项：
+  -h, --help     显示本帮助并退出
+  -v, --version  显示版本并退出
+
+Qt 自己的选项（-platform NAME、-style NAME 等）会交给 Qt。
+</translation>
+    </message>
+    <message>
+        <source>See quillet-gui --help.</source>
+        <translation>请参阅 quillet-gui --help。</translation>
+    </message>
+    <message>
+        <source>Only one help file can be opened at a time.</source>
+        <translation>一次只能打开一个帮助文件。</translation>
+    </message>
+    <message>
+        <source>[Automatic]</source>
+        <translation>[自动]</translation>
+    </message>
+    <message>
+        <source>Open the document when done</source>
+        <translation>完成后打开文档</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a compiled HTML Help file (.chm).</source>
+        <translation>&quot;%1&quot; 不是编译的 HTML 帮助文件（.chm）。</translation>
+    </message>
+    <message>
+        <source>Cannot open the user guide: there is no file %1.</source>
+        <translation>无法打开用户指南：没有文件 %1。</translation>
     </message>
 </context>
 </TS>

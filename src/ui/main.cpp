@@ -4,6 +4,7 @@
 // picture in FOLDER (the README's pictures).
 
 #include "i18n/language.h"
+#include "platform/translation.h"
 #include "ui/headings_dialog.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
@@ -108,7 +109,8 @@ struct Arguments {
 
 constexpr int kExitUsage = 2;
 
-constexpr const char* kHelp =
+constexpr const char* kHelp = QT_TRANSLATE_NOOP(
+    "quillet",
     "Usage: quillet-gui [FILE.chm]\n"
     "       quillet-gui --help | --version\n"
     "\n"
@@ -120,7 +122,7 @@ constexpr const char* kHelp =
     "  -h, --help     show this help and exit\n"
     "  -v, --version  show the version and exit\n"
     "\n"
-    "Qt's own options (-platform NAME, -style NAME, ...) are passed on to Qt.\n";
+    "Qt's own options (-platform NAME, -style NAME, ...) are passed on to Qt.\n");
 
 // The options QApplication takes out of the command line itself (QGuiApplication's, the X11
 // platform's, QApplication's): accepted here and left to it.
@@ -157,12 +159,14 @@ std::optional<int> readArguments(int argc, char* argv[], Arguments& arguments) {
         parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
 
     const auto usageError = [](const QString& error) {
-        std::fprintf(stderr, "quillet-gui: %s See quillet-gui --help.\n", qPrintable(error));
+        std::fprintf(
+            stderr, "quillet-gui: %s %s\n", qPrintable(error),
+            quillet::trText(QT_TRANSLATE_NOOP("quillet", "See quillet-gui --help.")).c_str());
         return kExitUsage;
     };
     if (!parser.parse(words)) return usageError(parser.errorText());
     if (parser.isSet(help)) {
-        std::fputs(kHelp, stdout);
+        std::fputs(quillet::trText(kHelp).c_str(), stdout);
         return 0;
     }
     if (parser.isSet(version)) {
@@ -171,7 +175,8 @@ std::optional<int> readArguments(int argc, char* argv[], Arguments& arguments) {
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1)
-        return usageError(QStringLiteral("Only one help file can be opened at a time."));
+        return usageError(QString::fromStdString(quillet::trText(
+            QT_TRANSLATE_NOOP("quillet", "Only one help file can be opened at a time."))));
     arguments.helpFile = files.value(0);
     arguments.screenshotFolder = parser.value(screenshot);
     return std::nullopt;
@@ -186,11 +191,14 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char* argv[]) {
+    // The language first: the command line's answers are in it too.
+    const quillet::i18n::Language language = quillet::i18n::chooseLanguage();
+    quillet::i18n::useLanguage(language);
     Arguments arguments;
     if (const std::optional<int> exitCode = readArguments(argc, argv, arguments)) return *exitCode;
 
     QApplication app(argc, argv);
-    quillet::i18n::useLanguage(quillet::i18n::chooseLanguage());
+    quillet::i18n::useLanguage(language);  // now for Qt's own tr() as well
     QApplication::setApplicationName(QStringLiteral("quillet"));
     QApplication::setApplicationDisplayName(quillet::ui::AppName);
     QApplication::setDesktopFileName(QStringLiteral("quillet"));

@@ -80,7 +80,7 @@ TEST(CommandLine, ConvertOptionsSetTheirSettings) {
          [](const ConvertArgs& a) {
              EXPECT_EQ(a.input, "guide.chm");
              EXPECT_TRUE(a.settings.AddHint);
-             EXPECT_EQ(a.settings.HintFormat, u"See [Title No.]");
+             EXPECT_EQ(a.settings.HintFormat, u"");  // in the help file's language
          }},
         {{"--hints", "Siehe [Title No.]", "guide.chm"},
          [](const ConvertArgs& a) {
@@ -277,8 +277,8 @@ TEST(CommandLine, WithoutACommandTheHelpIsTheAnswer) {
              "[--max-entries N]\n",
              "\n  convert FILE.chm [-o OUT.docx|OUT.doc|OUT.pdf] [-O DIR] [-j N] [options]\n",
              "\n  --margins T,B,L,R           margins in mm [25,25,30,30]\n",
-             "\n  --hints [FORMAT]            a hint after links between topics [See [Title "
-             "No.]]\n",
+             "\n  --hints [FORMAT]            a hint after links between topics [in the help "
+             "file's language]\n",
              "\n  -V, --version               show the version and exit\n",
          })
         EXPECT_NE(text.find(line), std::string::npos) << line << "\nnot in\n" << text;

@@ -4,6 +4,8 @@
 
 #include "ui/main_window.h"
 
+#include "platform/translation.h"
+
 #include "automation/class_registry.h"
 #include "i18n/language.h"
 #include "platform/settings_store.h"
@@ -626,6 +628,7 @@ TEST_F(MainWindowTest, TheWindowSpeaksTheChosenLanguage) {
         EXPECT_EQ(w->btnConvert->text(), "Convert");
         EXPECT_EQ(w->groupPage->title(), "Page Setup");
         EXPECT_EQ(w->cbPaperSize->itemText(0), "Letter");
+        EXPECT_EQ(w->cbLanguage->itemText(0), "[Automatic]");
         TfrmProgress progress;
         EXPECT_EQ(progress.btnCancel->text(), "Cancel");
     }
@@ -633,6 +636,9 @@ TEST_F(MainWindowTest, TheWindowSpeaksTheChosenLanguage) {
     auto w = openWindow();
     EXPECT_EQ(w->btnConvert->text(), "转换");
     EXPECT_EQ(w->groupPage->title(), "页面设置");
+    // Texts written in English have their Chinese too.
+    EXPECT_EQ(w->cbLanguage->itemText(0), "[自动]");
+    EXPECT_EQ(w->cbOpenWhenDone->text(), "完成后打开文档");
 }
 
 TEST_F(MainWindowTest, AFileGivenAtStartIsTheSource) {
@@ -717,7 +723,7 @@ TEST_F(MainWindowTest, AWholeConversionWritesTheDocumentAndTheSettings) {
 
         for (const auto& m : m_messages)
             ADD_FAILURE() << "message: " << std::string(QString::fromStdU16String(m.text).toUtf8());
-        EXPECT_EQ(lastInfo, "OK!");
+        EXPECT_EQ(lastInfo, QString::fromStdU16String(tr16("OK!")));
         EXPECT_TRUE(std::filesystem::is_regular_file(output));
         EXPECT_EQ(m_opened,
                   open ? QStringList{QString::fromStdString(output.string())} : QStringList{});
