@@ -19,6 +19,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -39,6 +40,20 @@ std::string say(const char* source, std::initializer_list<std::string_view> args
 // The default of a caption left empty: the conversion puts it in the help file's language.
 std::string automatic() {
     return say(QT_TRANSLATE_NOOP("quillet", "in the help file's language"));
+}
+
+// CLI11's own messages for a missing argument or value, in the user's language: "FILE.chm is
+// required", "--title: 1 required TEXT missing". Others are shown as CLI11 words them.
+std::string cliError(const std::string& message) {
+    static const std::regex required(R"(^(\S+) is required$)");
+    static const std::regex missing(R"(^(\S+): \d+ required (\S+) missing$)");
+    std::smatch match;
+    if (std::regex_match(message, match, required))
+        return say(QT_TRANSLATE_NOOP("quillet", "%1 is required"), {match.str(1)});
+    if (std::regex_match(message, match, missing))
+        return say(QT_TRANSLATE_NOOP("quillet", "%1 needs a value: %2"),
+                   {match.str(1), match.str(2)});
+    return message;
 }
 
 // ---- Reading values ----
@@ -62,11 +77,12 @@ std::optional<int> wholeNumber(const std::string& text) {
 }
 
 // A count such as the BYTES of --max-size: decimal digits only, at least 1.
-std::uint64_t byteCount(const std::string& text, const char* takes = "a number of bytes") {
+std::uint64_t byteCount(const std::string& text,
+                        const char* takes = QT_TRANSLATE_NOOP("quillet", "a number of bytes")) {
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value == 0)
-        throw Refusal{takes, {}};
+        throw Refusal{say(takes), {}};
     return value;
 }
 
@@ -84,13 +100,16 @@ void readPaper(const std::string& text, TDocPDFSettings& s) {
         s.PaperSize = named->code;
         return;
     }
-    const Refusal refusal{paperNames() + " (sizes in whole millimetres)", {}};
+    const Refusal refusal{
+        paperNames() + " " + say(QT_TRANSLATE_NOOP("quillet", "(sizes in whole millimetres)")), {}};
     const std::size_t x = text.find('x');
     if (x == std::string::npos) throw refusal;
     const std::optional<int> width = wholeNumber(text.substr(0, x));
     const std::optional<int> height = wholeNumber(text.substr(x + 1));
     if (!width || !height) throw refusal;
-    if (*width <= 0 || *height <= 0) throw Refusal{refusal.takes, "the size must be positive"};
+    if (*width <= 0 || *height <= 0)
+        throw Refusal{refusal.takes,
+                      say(QT_TRANSLATE_NOOP("quillet", "the size must be positive"))};
     s.PaperSize = kPaperCustom;
     s.Width = *width;
     s.Height = *height;
@@ -98,7 +117,8 @@ void readPaper(const std::string& text, TDocPDFSettings& s) {
 
 // TOP,BOTTOM,LEFT,RIGHT in millimetres.
 void readMargins(const std::string& text, TDocPDFSettings& s) {
-    const Refusal refusal{"TOP,BOTTOM,LEFT,RIGHT in whole millimetres", {}};
+    const Refusal refusal{
+        say(QT_TRANSLATE_NOOP("quillet", "TOP,BOTTOM,LEFT,RIGHT in whole millimetres")), {}};
     int parts[4];
     std::size_t start = 0;
     for (int k = 0; k < 4; ++k) {
@@ -106,7 +126,9 @@ void readMargins(const std::string& text, TDocPDFSettings& s) {
         if ((k < 3) == (comma == std::string::npos)) throw refusal;
         const std::optional<int> margin = wholeNumber(text.substr(start, comma - start));
         if (!margin) throw refusal;
-        if (*margin < 0) throw Refusal{refusal.takes, "margins cannot be negative"};
+        if (*margin < 0)
+            throw Refusal{refusal.takes,
+                          say(QT_TRANSLATE_NOOP("quillet", "margins cannot be negative"))};
         parts[k] = *margin;
         start = comma + 1;
     }
@@ -125,7 +147,8 @@ std::string newPageNames() {
 
 // LEVEL=Name,Size,Color,[BIUS]: the font of one heading level.
 void readHeadingFont(const std::string& text, TDocPDFSettings& s) {
-    const std::string takes = "LEVEL=Name,Size,Color,[BIUS] with LEVEL 1 to 9";
+    const std::string takes =
+        say(QT_TRANSLATE_NOOP("quillet", "LEVEL=Name,Size,Color,[BIUS] with LEVEL 1 to 9"));
     const std::size_t eq = text.find('=');
     const std::optional<int> level =
         eq == std::string::npos ? std::nullopt : wholeNumber(text.substr(0, eq));
@@ -146,7 +169,11 @@ int languageCodePage(const std::string& language) {
     for (int i = 0; i < table.GetCount(); ++i)
         if (table.GetItem(i).Name == wanted) return table.GetItem(i).CodePage;
     if (const int cp = table.GetCodepageById(wanted); cp != 0) return cp;
-    throw Refusal{"a language identifier such as 0x0804 or a name such as \"Chinese (China)\"", {}};
+    throw Refusal{
+        say(QT_TRANSLATE_NOOP(
+            "quillet",
+            "a language identifier such as 0x0804 or a name such as \"Chinese (China)\"")),
+        {}};
 }
 
 // Word writes .docx and, through LibreOffice, .doc and .pdf; any other name would get a document
@@ -173,8 +200,8 @@ CLI::Option* addValue(CLI::App& command, const std::string& names, const std::st
                 try {
                     read(value);
                 } catch (const Refusal& refusal) {
-                    std::string message = shown + " takes " + refusal.takes;
-                    message += ", not '" + value + "'";
+                    std::string message = say(QT_TRANSLATE_NOOP("quillet", "%1 takes %2, not '%3'"),
+                                              {shown, refusal.takes, value});
                     if (!refusal.why.empty()) message += ": " + refusal.why;
                     throw CLI::ValidationError(message);
                 }
@@ -211,9 +238,11 @@ void addLimits(CLI::App& command, Args& args) {
     addValue(command, "--max-entries", "N",
              say(QT_TRANSLATE_NOOP("quillet", "take on at most N contents entries and pages")),
              [&args](const std::string& value) {
-                 const std::uint64_t count = byteCount(value, "a number of entries");
+                 const std::uint64_t count =
+                     byteCount(value, QT_TRANSLATE_NOOP("quillet", "a number of entries"));
                  if (count > std::numeric_limits<std::size_t>::max() / 2)
-                     throw Refusal{"a number of entries", "too large"};
+                     throw Refusal{say(QT_TRANSLATE_NOOP("quillet", "a number of entries")),
+                                   say(QT_TRANSLATE_NOOP("quillet", "too large"))};
                  args.maxEntries = static_cast<std::size_t>(count);
              })
         ->default_str(std::to_string(TCHMDecompile::kDefaultMaxEntries));
@@ -229,7 +258,8 @@ void addHoldLimit(CLI::App& command, Args& args) {
              [&args](const std::string& value) {
                  const std::uint64_t bytes = byteCount(value);
                  if (bytes > std::numeric_limits<std::size_t>::max() / 2)
-                     throw Refusal{"a number of bytes", "too large"};
+                     throw Refusal{say(QT_TRANSLATE_NOOP("quillet", "a number of bytes")),
+                                   say(QT_TRANSLATE_NOOP("quillet", "too large"))};
                  args.holdLimit = static_cast<std::size_t>(bytes);
              })
         ->default_str(std::to_string(WorkingFiles::kDefaultHoldLimit));
@@ -319,7 +349,10 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
                  "quillet", "the document to write; - for standard output (as --format says)")),
              [&args](const std::string& value) {
                  if (value != kStandardOutput && !isOutputName(value))
-                     throw Refusal{"a file name ending in .docx, .doc or .pdf, or -", {}};
+                     throw Refusal{
+                         say(QT_TRANSLATE_NOOP("quillet",
+                                               "a file name ending in .docx, .doc or .pdf, or -")),
+                         {}};
                  args.output = value;
              })
         ->default_str("FILE.docx");
@@ -351,7 +384,8 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
              say(QT_TRANSLATE_NOOP("quillet", "heading levels in the contents, 1-9")),
              [&s](const std::string& value) {
                  const std::optional<int> levels = wholeNumber(value);
-                 if (!levels || *levels < 1 || *levels > 9) throw Refusal{"1 to 9", {}};
+                 if (!levels || *levels < 1 || *levels > 9)
+                     throw Refusal{say(QT_TRANSLATE_NOOP("quillet", "1 to 9")), {}};
                  s.ShowLevel = *levels;
              })
         ->default_str(std::to_string(s.ShowLevel));
@@ -367,7 +401,8 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
              say(QT_TRANSLATE_NOOP("quillet", "a hint after links between topics")),
              [&s](const std::string& value) {
                  s.AddHint = true;
-                 if (!value.empty()) s.HintFormat = fromUtf8(value);
+                 // A bare --hints is given its shown default, which means no format of its own.
+                 if (!value.empty() && value != automatic()) s.HintFormat = fromUtf8(value);
              })
         ->expected(0, 0)
         ->default_str(automatic());
@@ -407,7 +442,9 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
                  "quillet", "how long LibreOffice may take over a .doc or .pdf; 0 for no limit")),
              [&args](const std::string& value) {
                  const std::optional<int> minutes = wholeNumber(value);
-                 if (!minutes || *minutes < 0) throw Refusal{"a number of minutes, 0 or more", {}};
+                 if (!minutes || *minutes < 0)
+                     throw Refusal{
+                         say(QT_TRANSLATE_NOOP("quillet", "a number of minutes, 0 or more")), {}};
                  args.officeTimeLimit = std::chrono::minutes(*minutes);
              })
         ->default_str(std::to_string(engine::kDefaultOfficeTimeLimit.count()));
@@ -420,14 +457,14 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
                  else if (value == "libreoffice")
                      args.pdfEngine = engine::PdfEngine::LibreOffice;
                  else
-                     throw Refusal{"quillet or libreoffice", {}};
+                     throw Refusal{say(QT_TRANSLATE_NOOP("quillet", "quillet or libreoffice")), {}};
              })
         ->default_str("quillet");
     addValue(
         command, "-O,--output-folder", "DIR",
         say(QT_TRANSLATE_NOOP("quillet", "with several help files: write each document into DIR")),
         [&args](const std::string& value) {
-            if (value.empty()) throw Refusal{"a folder", {}};
+            if (value.empty()) throw Refusal{say(QT_TRANSLATE_NOOP("quillet", "a folder")), {}};
             args.outputFolder = value;
         })
         ->default_str(say(QT_TRANSLATE_NOOP("quillet", "beside each help file")));
@@ -435,7 +472,8 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
              say(QT_TRANSLATE_NOOP("quillet", "with several help files: convert N at a time")),
              [&args](const std::string& value) {
                  const std::optional<int> jobs = wholeNumber(value);
-                 if (!jobs || *jobs < 1 || *jobs > 256) throw Refusal{"1 to 256", {}};
+                 if (!jobs || *jobs < 1 || *jobs > 256)
+                     throw Refusal{say(QT_TRANSLATE_NOOP("quillet", "1 to 256")), {}};
                  args.jobs = static_cast<unsigned>(*jobs);
              })
         ->default_str(say(QT_TRANSLATE_NOOP("quillet", "the number of cores")));
@@ -443,7 +481,7 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
              say(QT_TRANSLATE_NOOP("quillet", "with several help files, or -o -: what to write")),
              [&args](const std::string& value) {
                  if (value != "docx" && value != "doc" && value != "pdf")
-                     throw Refusal{"docx, doc or pdf", {}};
+                     throw Refusal{say(QT_TRANSLATE_NOOP("quillet", "docx, doc or pdf")), {}};
                  args.outputFormat = value;
              })
         ->default_str(args.outputFormat);
@@ -712,7 +750,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             // is missing.
             const std::vector<std::string> extra = command->remaining();
             const std::string message =
-                extra.empty() ? error.what()
+                extra.empty() ? cliError(error.what())
                               : say(QT_TRANSLATE_NOOP("quillet", "unexpected argument '%1'"),
                                     {extra.front()});
             return UsageError{"quillet " + command->get_name() + ": " + message + "\n" +

@@ -782,5 +782,81 @@ Qt&apos;s own options (-platform NAME, -style NAME, ...) are passed on to Qt.
         <source>Cannot open the user guide: there is no file %1.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 is required</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 needs a value: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a number of bytes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>(sizes in whole millimetres)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the size must be positive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TOP,BOTTOM,LEFT,RIGHT in whole millimetres</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>margins cannot be negative</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LEVEL=Name,Size,Color,[BIUS] with LEVEL 1 to 9</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a language identifier such as 0x0804 or a name such as &quot;Chinese (China)&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 takes %2, not &apos;%3&apos;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a number of entries</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>too large</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a file name ending in .docx, .doc or .pdf, or -</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 to 9</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a number of minutes, 0 or more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>quillet or libreoffice</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 to 256</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>docx, doc or pdf</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

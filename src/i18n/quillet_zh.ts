@@ -797,5 +797,81 @@ Qt 自己的选项（-platform NAME、-style NAME 等）会交给 Qt。
         <source>Cannot open the user guide: there is no file %1.</source>
         <translation>无法打开用户指南：没有文件 %1。</translation>
     </message>
+    <message>
+        <source>%1 is required</source>
+        <translation>缺少 %1</translation>
+    </message>
+    <message>
+        <source>%1 needs a value: %2</source>
+        <translation>%1 需要一个值：%2</translation>
+    </message>
+    <message>
+        <source>a number of bytes</source>
+        <translation>字节数</translation>
+    </message>
+    <message>
+        <source>(sizes in whole millimetres)</source>
+        <translation>（尺寸为整毫米）</translation>
+    </message>
+    <message>
+        <source>the size must be positive</source>
+        <translation>尺寸必须为正数</translation>
+    </message>
+    <message>
+        <source>TOP,BOTTOM,LEFT,RIGHT in whole millimetres</source>
+        <translation>TOP,BOTTOM,LEFT,RIGHT（整毫米）</translation>
+    </message>
+    <message>
+        <source>margins cannot be negative</source>
+        <translation>页边距不能为负数</translation>
+    </message>
+    <message>
+        <source>LEVEL=Name,Size,Color,[BIUS] with LEVEL 1 to 9</source>
+        <translation>LEVEL=Name,Size,Color,[BIUS]，LEVEL 为 1 到 9</translation>
+    </message>
+    <message>
+        <source>a language identifier such as 0x0804 or a name such as &quot;Chinese (China)&quot;</source>
+        <translation>语言标识符（如 0x0804）或名称（如 &quot;Chinese (China)&quot;）</translation>
+    </message>
+    <message>
+        <source>%1 takes %2, not &apos;%3&apos;</source>
+        <translation>%1 应为 %2，而不是 &apos;%3&apos;</translation>
+    </message>
+    <message>
+        <source>a number of entries</source>
+        <translation>条目数</translation>
+    </message>
+    <message>
+        <source>too large</source>
+        <translation>太大</translation>
+    </message>
+    <message>
+        <source>a file name ending in .docx, .doc or .pdf, or -</source>
+        <translation>以 .docx、.doc 或 .pdf 结尾的文件名，或 -</translation>
+    </message>
+    <message>
+        <source>1 to 9</source>
+        <translation>1 到 9</translation>
+    </message>
+    <message>
+        <source>a number of minutes, 0 or more</source>
+        <translation>分钟数，0 或更多</translation>
+    </message>
+    <message>
+        <source>quillet or libreoffice</source>
+        <translation>quillet 或 libreoffice</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>一个文件夹</translation>
+    </message>
+    <message>
+        <source>1 to 256</source>
+        <translation>1 到 256</translation>
+    </message>
+    <message>
+        <source>docx, doc or pdf</source>
+        <translation>docx、doc 或 pdf</translation>
+    </message>
 </context>
 </TS>

@@ -21,6 +21,8 @@ for language in zh_CN en; do
         "$bin/quillet" convert "$chm" -o "$work/$language.docx" 2>&1
         "$bin/quillet" convert "$work/missing.chm" 2>&1 || true
         "$bin/quillet" convert "$chm" --frobnicate 2>&1 || true
+        "$bin/quillet" convert "$chm" --paper a5 2>&1 || true
+        "$bin/quillet" convert "$chm" --title 2>&1 || true
     } >"$log"
 done
 
