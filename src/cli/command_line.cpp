@@ -609,8 +609,19 @@ void optionRows(std::ostream& out, const CLI::App& command) {
 std::string commandHelp(const CLI::App& command) {
     std::ostringstream out;
     out << say(QT_TRANSLATE_NOOP("quillet", "Usage:")) << " " << command.get_parent()->get_name()
-        << " " << command.get_name() << " " << synopsis(command) << "\n\n"
-        << command.get_description() << "\n";
+        << " " << command.get_name() << " " << synopsis(command) << "\n\n";
+    // The description, wrapped where the options' descriptions wrap.
+    std::string line;
+    std::istringstream words(command.get_description());
+    for (std::string word; words >> word;) {
+        if (!line.empty() && static_cast<std::size_t>(displayColumns(line) + 1 +
+                                                      displayColumns(word)) > kHelpWidth) {
+            out << line << '\n';
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    out << line << '\n';
     optionRows(out, command);
     return out.str();
 }
