@@ -16,7 +16,7 @@ if [[ ! -f $chm ]]; then
     exit 0
 fi
 "$bin/quillet" distill "$chm" "$work/distilled" >/dev/null
-"$bin/quillet" convert "$chm" -o "$work/out/document.docx" </dev/null 2>"$work/convert.log" || {
+"$bin/quillet" convert "$chm" -o "$work/out/document.docx" --mkdir </dev/null 2>"$work/convert.log" || {
     cat "$work/convert.log"
     exit 1
 }

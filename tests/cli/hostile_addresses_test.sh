@@ -96,7 +96,7 @@ fingerprint() { (cd "$victim" && find . -type f -printf '%p %s %T@\n' | sort && 
 before=$(fingerprint)
 
 status=0
-"$bin/quillet" convert "$project/hostile.chm" -o "$work/out/hostile.docx" --no-cover \
+"$bin/quillet" convert "$project/hostile.chm" -o "$work/out/hostile.docx" --mkdir --no-cover \
     </dev/null >"$work/convert.log" 2>&1 || status=$?
 if ((status != 0)); then
     cat "$work/convert.log"
