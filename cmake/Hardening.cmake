@@ -9,7 +9,7 @@
 # lintian checks the packaged programs for them (hardening-no-*). They are on by default, but not
 # with the sanitizers, whose own checks the fortified functions would partly bypass.
 
-if(QUILLET_SANITIZE OR QUILLET_FUZZ)
+if(QUILLET_SANITIZE OR QUILLET_FUZZ OR QUILLET_TSAN)
     set(quillet_harden_default OFF)
 else()
     set(quillet_harden_default ON)
