@@ -27,19 +27,9 @@ namespace quillet::cli {
 
 namespace {
 
-// A shown text in the user's language.
-std::string say(const char* source) {
-    return trText(source);
-}
-
-// With "%1", "%2"... standing for `args`, in order.
-std::string say(const char* source, std::initializer_list<std::string_view> args) {
-    return trText(source, args);
-}
-
 // The default of a caption left empty: the conversion puts it in the help file's language.
 std::string automatic() {
-    return say(QT_TRANSLATE_NOOP("quillet", "in the help file's language"));
+    return trText(QT_TRANSLATE_NOOP("quillet", "in the help file's language"));
 }
 
 // CLI11's own messages for a missing argument or value, in the user's language: "FILE.chm is
@@ -49,10 +39,10 @@ std::string cliError(const std::string& message) {
     static const std::regex missing(R"(^(\S+): \d+ required (\S+) missing$)");
     std::smatch match;
     if (std::regex_match(message, match, required))
-        return say(QT_TRANSLATE_NOOP("quillet", "%1 is required"), {match.str(1)});
+        return trText(QT_TRANSLATE_NOOP("quillet", "%1 is required"), {match.str(1)});
     if (std::regex_match(message, match, missing))
-        return say(QT_TRANSLATE_NOOP("quillet", "%1 needs a value: %2"),
-                   {match.str(1), match.str(2)});
+        return trText(QT_TRANSLATE_NOOP("quillet", "%1 needs a value: %2"),
+                      {match.str(1), match.str(2)});
     return message;
 }
 
@@ -82,7 +72,7 @@ std::uint64_t byteCount(const std::string& text,
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value == 0)
-        throw Refusal{say(takes), {}};
+        throw Refusal{trText(takes), {}};
     return value;
 }
 
@@ -101,7 +91,8 @@ void readPaper(const std::string& text, TDocPDFSettings& s) {
         return;
     }
     const Refusal refusal{
-        paperNames() + " " + say(QT_TRANSLATE_NOOP("quillet", "(sizes in whole millimetres)")), {}};
+        paperNames() + " " + trText(QT_TRANSLATE_NOOP("quillet", "(sizes in whole millimetres)")),
+        {}};
     const std::size_t x = text.find('x');
     if (x == std::string::npos) throw refusal;
     const std::optional<int> width = wholeNumber(text.substr(0, x));
@@ -109,7 +100,7 @@ void readPaper(const std::string& text, TDocPDFSettings& s) {
     if (!width || !height) throw refusal;
     if (*width <= 0 || *height <= 0)
         throw Refusal{refusal.takes,
-                      say(QT_TRANSLATE_NOOP("quillet", "the size must be positive"))};
+                      trText(QT_TRANSLATE_NOOP("quillet", "the size must be positive"))};
     s.PaperSize = kPaperCustom;
     s.Width = *width;
     s.Height = *height;
@@ -118,7 +109,7 @@ void readPaper(const std::string& text, TDocPDFSettings& s) {
 // TOP,BOTTOM,LEFT,RIGHT in millimetres.
 void readMargins(const std::string& text, TDocPDFSettings& s) {
     const Refusal refusal{
-        say(QT_TRANSLATE_NOOP("quillet", "TOP,BOTTOM,LEFT,RIGHT in whole millimetres")), {}};
+        trText(QT_TRANSLATE_NOOP("quillet", "TOP,BOTTOM,LEFT,RIGHT in whole millimetres")), {}};
     int parts[4];
     std::size_t start = 0;
     for (int k = 0; k < 4; ++k) {
@@ -128,7 +119,7 @@ void readMargins(const std::string& text, TDocPDFSettings& s) {
         if (!margin) throw refusal;
         if (*margin < 0)
             throw Refusal{refusal.takes,
-                          say(QT_TRANSLATE_NOOP("quillet", "margins cannot be negative"))};
+                          trText(QT_TRANSLATE_NOOP("quillet", "margins cannot be negative"))};
         parts[k] = *margin;
         start = comma + 1;
     }
@@ -148,7 +139,7 @@ std::string newPageNames() {
 // LEVEL=Name,Size,Color,[BIUS]: the font of one heading level.
 void readHeadingFont(const std::string& text, TDocPDFSettings& s) {
     const std::string takes =
-        say(QT_TRANSLATE_NOOP("quillet", "LEVEL=Name,Size,Color,[BIUS] with LEVEL 1 to 9"));
+        trText(QT_TRANSLATE_NOOP("quillet", "LEVEL=Name,Size,Color,[BIUS] with LEVEL 1 to 9"));
     const std::size_t eq = text.find('=');
     const std::optional<int> level =
         eq == std::string::npos ? std::nullopt : wholeNumber(text.substr(0, eq));
@@ -170,7 +161,7 @@ int languageCodePage(const std::string& language) {
         if (table.GetItem(i).Name == wanted) return table.GetItem(i).CodePage;
     if (const int cp = table.GetCodepageById(wanted); cp != 0) return cp;
     throw Refusal{
-        say(QT_TRANSLATE_NOOP(
+        trText(QT_TRANSLATE_NOOP(
             "quillet",
             "a language identifier such as 0x0804 or a name such as \"Chinese (China)\"")),
         {}};
@@ -200,8 +191,9 @@ CLI::Option* addValue(CLI::App& command, const std::string& names, const std::st
                 try {
                     read(value);
                 } catch (const Refusal& refusal) {
-                    std::string message = say(QT_TRANSLATE_NOOP("quillet", "%1 takes %2, not '%3'"),
-                                              {shown, refusal.takes, value});
+                    std::string message =
+                        trText(QT_TRANSLATE_NOOP("quillet", "%1 takes %2, not '%3'"),
+                               {shown, refusal.takes, value});
                     if (!refusal.why.empty()) message += ": " + refusal.why;
                     throw CLI::ValidationError(message);
                 }
@@ -214,12 +206,13 @@ CLI::Option* addValue(CLI::App& command, const std::string& names, const std::st
 
 void addHelpFile(CLI::App& command, std::string& file) {
     command
-        .add_option("FILE.chm", file, say(QT_TRANSLATE_NOOP("quillet", "the compiled help file")))
+        .add_option("FILE.chm", file,
+                    trText(QT_TRANSLATE_NOOP("quillet", "the compiled help file")))
         ->required();
 }
 
 void addJson(CLI::App& command, bool& json) {
-    command.add_flag("--json", json, say(QT_TRANSLATE_NOOP("quillet", "print JSON")));
+    command.add_flag("--json", json, trText(QT_TRANSLATE_NOOP("quillet", "print JSON")));
 }
 
 // Every command that unpacks a help file takes its limits: --max-size, --max-page-size and
@@ -227,22 +220,22 @@ void addJson(CLI::App& command, bool& json) {
 template <typename Args>
 void addLimits(CLI::App& command, Args& args) {
     addValue(command, "--max-size", "BYTES",
-             say(QT_TRANSLATE_NOOP("quillet", "unpack at most BYTES bytes from the help file")),
+             trText(QT_TRANSLATE_NOOP("quillet", "unpack at most BYTES bytes from the help file")),
              [&args](const std::string& value) { args.maxSize = byteCount(value); })
-        ->default_str(say(QT_TRANSLATE_NOOP("quillet", "200 times its size, at least 64 MiB")));
+        ->default_str(trText(QT_TRANSLATE_NOOP("quillet", "200 times its size, at least 64 MiB")));
     addValue(command, "--max-page-size", "BYTES",
-             say(QT_TRANSLATE_NOOP("quillet",
-                                   "read no page, style sheet or contents file larger than BYTES")),
+             trText(QT_TRANSLATE_NOOP(
+                 "quillet", "read no page, style sheet or contents file larger than BYTES")),
              [&args](const std::string& value) { args.maxPageSize = byteCount(value); })
         ->default_str(std::to_string(kDefaultMaxTextFileBytes));
     addValue(command, "--max-entries", "N",
-             say(QT_TRANSLATE_NOOP("quillet", "take on at most N contents entries and pages")),
+             trText(QT_TRANSLATE_NOOP("quillet", "take on at most N contents entries and pages")),
              [&args](const std::string& value) {
                  const std::uint64_t count =
                      byteCount(value, QT_TRANSLATE_NOOP("quillet", "a number of entries"));
                  if (count > std::numeric_limits<std::size_t>::max() / 2)
-                     throw Refusal{say(QT_TRANSLATE_NOOP("quillet", "a number of entries")),
-                                   say(QT_TRANSLATE_NOOP("quillet", "too large"))};
+                     throw Refusal{trText(QT_TRANSLATE_NOOP("quillet", "a number of entries")),
+                                   trText(QT_TRANSLATE_NOOP("quillet", "too large"))};
                  args.maxEntries = static_cast<std::size_t>(count);
              })
         ->default_str(std::to_string(TCHMDecompile::kDefaultMaxEntries));
@@ -253,13 +246,13 @@ void addLimits(CLI::App& command, Args& args) {
 template <typename Args>
 void addHoldLimit(CLI::App& command, Args& args) {
     addValue(command, "--hold-limit", "BYTES",
-             say(QT_TRANSLATE_NOOP(
+             trText(QT_TRANSLATE_NOOP(
                  "quillet", "keep at most BYTES of distilled pages in memory between the steps")),
              [&args](const std::string& value) {
                  const std::uint64_t bytes = byteCount(value);
                  if (bytes > std::numeric_limits<std::size_t>::max() / 2)
-                     throw Refusal{say(QT_TRANSLATE_NOOP("quillet", "a number of bytes")),
-                                   say(QT_TRANSLATE_NOOP("quillet", "too large"))};
+                     throw Refusal{trText(QT_TRANSLATE_NOOP("quillet", "a number of bytes")),
+                                   trText(QT_TRANSLATE_NOOP("quillet", "too large"))};
                  args.holdLimit = static_cast<std::size_t>(bytes);
              })
         ->default_str(std::to_string(WorkingFiles::kDefaultHoldLimit));
@@ -282,8 +275,8 @@ std::vector<std::string> joinHintFormats(const std::vector<std::string>& args) {
 
 void declareInfo(CLI::App& app, InfoArgs& args) {
     CLI::App& command = *app.add_subcommand(
-        "info",
-        say(QT_TRANSLATE_NOOP("quillet", "show the title, default topic, language and code page")));
+        "info", trText(QT_TRANSLATE_NOOP("quillet",
+                                         "show the title, default topic, language and code page")));
     addHelpFile(command, args.file);
     addJson(command, args.json);
 }
@@ -291,7 +284,7 @@ void declareInfo(CLI::App& app, InfoArgs& args) {
 void declareContents(CLI::App& app, ContentsArgs& args) {
     CLI::App& command = *app.add_subcommand(
         "contents",
-        say(QT_TRANSLATE_NOOP(
+        trText(QT_TRANSLATE_NOOP(
             "quillet", "list the contents entries (level, status, title, page, index keywords)")));
     addHelpFile(command, args.file);
     addJson(command, args.json);
@@ -301,24 +294,25 @@ void declareContents(CLI::App& app, ContentsArgs& args) {
 void declareDistill(CLI::App& app, DistillArgs& args) {
     CLI::App& command = *app.add_subcommand(
         "distill",
-        say(QT_TRANSLATE_NOOP("quillet", "unpack and distil into DIR, with DIR/contents.json")));
+        trText(QT_TRANSLATE_NOOP("quillet", "unpack and distil into DIR, with DIR/contents.json")));
     addHelpFile(command, args.file);
     command
-        .add_option("DIR", args.folder, say(QT_TRANSLATE_NOOP("quillet", "a new or empty folder")))
+        .add_option("DIR", args.folder,
+                    trText(QT_TRANSLATE_NOOP("quillet", "a new or empty folder")))
         ->required();
     command.add_flag("--discard", args.discard,
-                     say(QT_TRANSLATE_NOOP("quillet", "leave out pages outside the contents")));
+                     trText(QT_TRANSLATE_NOOP("quillet", "leave out pages outside the contents")));
     command.add_flag(
         "--no-linked-help", args.noLinkedHelp,
-        say(QT_TRANSLATE_NOOP(
+        trText(QT_TRANSLATE_NOOP(
             "quillet",
             "read no other help file that pages link to (ms-its:other.chm::/page.htm)")));
     addValue(command, "--addenda", "TEXT",
-             say(QT_TRANSLATE_NOOP("quillet", "the heading of pages outside the contents")),
+             trText(QT_TRANSLATE_NOOP("quillet", "the heading of pages outside the contents")),
              [&args](const std::string& value) { args.addenda = value; })
         ->default_str(args.addenda);
     addValue(command, "--hint", "FORMAT",
-             say(QT_TRANSLATE_NOOP(
+             trText(QT_TRANSLATE_NOOP(
                  "quillet",
                  "a hint after links between topics, \"[Title No.]\" standing for the target's "
                  "chapter number")),
@@ -329,10 +323,10 @@ void declareDistill(CLI::App& app, DistillArgs& args) {
 
 void declareConvert(CLI::App& app, ConvertArgs& args) {
     CLI::App& command = *app.add_subcommand(
-        "convert", say(QT_TRANSLATE_NOOP("quillet",
-                                         "convert into a Word document or a PDF (default: "
-                                         "FILE.docx); the output name must end in "
-                                         ".docx, .doc or .pdf")));
+        "convert", trText(QT_TRANSLATE_NOOP("quillet",
+                                            "convert into a Word document or a PDF (default: "
+                                            "FILE.docx); the output name must end in "
+                                            ".docx, .doc or .pdf")));
     TDocPDFSettings& s = args.settings;
     const auto text = [](std::u16string& field) {
         return [&field](const std::string& value) { field = fromUtf8(value); };
@@ -342,63 +336,63 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
     command
         .add_option(
             "FILE.chm", args.inputs,
-            say(QT_TRANSLATE_NOOP("quillet", "the compiled help files, or folders of them")))
+            trText(QT_TRANSLATE_NOOP("quillet", "the compiled help files, or folders of them")))
         ->required();
     addValue(command, "-o,--output", "OUT.docx|OUT.doc|OUT.pdf",
-             say(QT_TRANSLATE_NOOP(
+             trText(QT_TRANSLATE_NOOP(
                  "quillet", "the document to write; - for standard output (as --format says)")),
              [&args](const std::string& value) {
                  if (value != kStandardOutput && !isOutputName(value))
                      throw Refusal{
-                         say(QT_TRANSLATE_NOOP("quillet",
-                                               "a file name ending in .docx, .doc or .pdf, or -")),
+                         trText(QT_TRANSLATE_NOOP(
+                             "quillet", "a file name ending in .docx, .doc or .pdf, or -")),
                          {}};
                  args.output = value;
              })
         ->default_str("FILE.docx");
-    addValue(command, "--title", "TEXT", say(QT_TRANSLATE_NOOP("quillet", "the document title")),
+    addValue(command, "--title", "TEXT", trText(QT_TRANSLATE_NOOP("quillet", "the document title")),
              [&args](const std::string& value) { args.title = value; })
-        ->default_str(say(QT_TRANSLATE_NOOP("quillet", "the help file's title")));
+        ->default_str(trText(QT_TRANSLATE_NOOP("quillet", "the help file's title")));
     addValue(command, "--language", "ID|NAME",
-             say(QT_TRANSLATE_NOOP("quillet",
-                                   "the language whose code page decodes the title and contents")),
+             trText(QT_TRANSLATE_NOOP(
+                 "quillet", "the language whose code page decodes the title and contents")),
              [&args](const std::string& value) { args.codePage = languageCodePage(value); });
     addValue(command, "--paper", paperNames(),
-             say(QT_TRANSLATE_NOOP("quillet", "paper, or its size in mm")),
+             trText(QT_TRANSLATE_NOOP("quillet", "paper, or its size in mm")),
              [&s](const std::string& value) { readPaper(value, s); })
         ->default_str(
             std::string(kPaperSizes[static_cast<std::size_t>(paperIndex(s.PaperSize))].name));
-    addValue(command, "--margins", "T,B,L,R", say(QT_TRANSLATE_NOOP("quillet", "margins in mm")),
+    addValue(command, "--margins", "T,B,L,R", trText(QT_TRANSLATE_NOOP("quillet", "margins in mm")),
              [&s](const std::string& value) { readMargins(value, s); })
         ->default_str(std::to_string(s.Top) + "," + std::to_string(s.Bottom) + "," +
                       std::to_string(s.Left) + "," + std::to_string(s.Right));
     command.add_flag_callback("--no-cover", clear(s.Cover),
-                              say(QT_TRANSLATE_NOOP("quillet", "no cover page")));
+                              trText(QT_TRANSLATE_NOOP("quillet", "no cover page")));
     command.add_flag_callback("--no-header", clear(s.Header),
-                              say(QT_TRANSLATE_NOOP("quillet", "no page header")));
+                              trText(QT_TRANSLATE_NOOP("quillet", "no page header")));
     command.add_flag_callback("--no-footer", clear(s.Footer),
-                              say(QT_TRANSLATE_NOOP("quillet", "no page footer")));
+                              trText(QT_TRANSLATE_NOOP("quillet", "no page footer")));
     command.add_flag_callback("--no-toc", clear(s.Toc),
-                              say(QT_TRANSLATE_NOOP("quillet", "no table of contents")));
+                              trText(QT_TRANSLATE_NOOP("quillet", "no table of contents")));
     addValue(command, "--toc-levels", "N",
-             say(QT_TRANSLATE_NOOP("quillet", "heading levels in the contents, 1-9")),
+             trText(QT_TRANSLATE_NOOP("quillet", "heading levels in the contents, 1-9")),
              [&s](const std::string& value) {
                  const std::optional<int> levels = wholeNumber(value);
                  if (!levels || *levels < 1 || *levels > 9)
-                     throw Refusal{say(QT_TRANSLATE_NOOP("quillet", "1 to 9")), {}};
+                     throw Refusal{trText(QT_TRANSLATE_NOOP("quillet", "1 to 9")), {}};
                  s.ShowLevel = *levels;
              })
         ->default_str(std::to_string(s.ShowLevel));
     addValue(command, "--toc-caption", "TEXT",
-             say(QT_TRANSLATE_NOOP("quillet", "the caption above the contents")),
+             trText(QT_TRANSLATE_NOOP("quillet", "the caption above the contents")),
              text(s.TOCCaption))
         ->default_str(automatic());
     command.add_flag_callback(
         "--no-numbers", clear(s.TitleNumber),
-        say(QT_TRANSLATE_NOOP("quillet", "no chapter numbers before the headings")));
+        trText(QT_TRANSLATE_NOOP("quillet", "no chapter numbers before the headings")));
     // A bare --hints keeps the format; see joinHintFormats for when it takes the next argument.
     addValue(command, "--hints", "[FORMAT]",
-             say(QT_TRANSLATE_NOOP("quillet", "a hint after links between topics")),
+             trText(QT_TRANSLATE_NOOP("quillet", "a hint after links between topics")),
              [&s](const std::string& value) {
                  s.AddHint = true;
                  // A bare --hints is given its shown default, which means no format of its own.
@@ -407,7 +401,7 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
         ->expected(0, 0)
         ->default_str(automatic());
     addValue(command, "--new-page", newPageNames(),
-             say(QT_TRANSLATE_NOOP("quillet", "where topics start a new page")),
+             trText(QT_TRANSLATE_NOOP("quillet", "where topics start a new page")),
              [&s](const std::string& value) {
                  for (int i = 0; i < static_cast<int>(std::size(kNewPageNames)); ++i)
                      if (value == kNewPageNames[i]) {
@@ -419,90 +413,94 @@ void declareConvert(CLI::App& app, ConvertArgs& args) {
         ->default_str(kNewPageNames[s.StartNewPage]);
     command.add_flag_callback(
         "--discard", [&s] { s.Discard = true; },
-        say(QT_TRANSLATE_NOOP("quillet", "leave out pages outside the contents")));
+        trText(QT_TRANSLATE_NOOP("quillet", "leave out pages outside the contents")));
     command.add_flag_callback(
         "--no-linked-help", [&s] { s.LinkedHelp = false; },
-        say(QT_TRANSLATE_NOOP(
+        trText(QT_TRANSLATE_NOOP(
             "quillet",
             "read no other help file that pages link to (ms-its:other.chm::/page.htm)")));
     command.add_flag_callback(
         "--no-index", clear(s.Index),
-        say(QT_TRANSLATE_NOOP("quillet",
-                              "no index at the back from the help file's index keywords")));
+        trText(QT_TRANSLATE_NOOP("quillet",
+                                 "no index at the back from the help file's index keywords")));
     addValue(command, "--addenda", "TEXT",
-             say(QT_TRANSLATE_NOOP("quillet", "the heading of pages outside the contents")),
+             trText(QT_TRANSLATE_NOOP("quillet", "the heading of pages outside the contents")),
              text(s.Addenda))
         ->default_str(automatic());
     addValue(command, "--heading-font", "L=Name,Size,Color,[BIUS]",
-             say(QT_TRANSLATE_NOOP("quillet", "font of heading level L")),
+             trText(QT_TRANSLATE_NOOP("quillet", "font of heading level L")),
              [&s](const std::string& value) { readHeadingFont(value, s); })
         ->default_str(toUtf8(s.HeadingFont[1].Name));
     addValue(command, "--office-time-limit", "MINUTES",
-             say(QT_TRANSLATE_NOOP(
+             trText(QT_TRANSLATE_NOOP(
                  "quillet", "how long LibreOffice may take over a .doc or .pdf; 0 for no limit")),
              [&args](const std::string& value) {
                  const std::optional<int> minutes = wholeNumber(value);
                  if (!minutes || *minutes < 0)
                      throw Refusal{
-                         say(QT_TRANSLATE_NOOP("quillet", "a number of minutes, 0 or more")), {}};
+                         trText(QT_TRANSLATE_NOOP("quillet", "a number of minutes, 0 or more")),
+                         {}};
                  args.officeTimeLimit = std::chrono::minutes(*minutes);
              })
         ->default_str(std::to_string(engine::kDefaultOfficeTimeLimit.count()));
-    addValue(command, "--pdf-engine", "quillet|libreoffice",
-             say(QT_TRANSLATE_NOOP(
-                 "quillet", "who draws a .pdf: Quillet itself, or LibreOffice from the .docx")),
-             [&args](const std::string& value) {
-                 if (value == "quillet")
-                     args.pdfEngine = engine::PdfEngine::Own;
-                 else if (value == "libreoffice")
-                     args.pdfEngine = engine::PdfEngine::LibreOffice;
-                 else
-                     throw Refusal{say(QT_TRANSLATE_NOOP("quillet", "quillet or libreoffice")), {}};
-             })
-        ->default_str("quillet");
     addValue(
-        command, "-O,--output-folder", "DIR",
-        say(QT_TRANSLATE_NOOP("quillet", "with several help files: write each document into DIR")),
+        command, "--pdf-engine", "quillet|libreoffice",
+        trText(QT_TRANSLATE_NOOP(
+            "quillet", "who draws a .pdf: Quillet itself, or LibreOffice from the .docx")),
         [&args](const std::string& value) {
-            if (value.empty()) throw Refusal{say(QT_TRANSLATE_NOOP("quillet", "a folder")), {}};
-            args.outputFolder = value;
+            if (value == "quillet")
+                args.pdfEngine = engine::PdfEngine::Own;
+            else if (value == "libreoffice")
+                args.pdfEngine = engine::PdfEngine::LibreOffice;
+            else
+                throw Refusal{trText(QT_TRANSLATE_NOOP("quillet", "quillet or libreoffice")), {}};
         })
-        ->default_str(say(QT_TRANSLATE_NOOP("quillet", "beside each help file")));
+        ->default_str("quillet");
+    addValue(command, "-O,--output-folder", "DIR",
+             trText(QT_TRANSLATE_NOOP("quillet",
+                                      "with several help files: write each document into DIR")),
+             [&args](const std::string& value) {
+                 if (value.empty())
+                     throw Refusal{trText(QT_TRANSLATE_NOOP("quillet", "a folder")), {}};
+                 args.outputFolder = value;
+             })
+        ->default_str(trText(QT_TRANSLATE_NOOP("quillet", "beside each help file")));
     addValue(command, "-j,--jobs", "N",
-             say(QT_TRANSLATE_NOOP("quillet", "with several help files: convert N at a time")),
+             trText(QT_TRANSLATE_NOOP("quillet", "with several help files: convert N at a time")),
              [&args](const std::string& value) {
                  const std::optional<int> jobs = wholeNumber(value);
                  if (!jobs || *jobs < 1 || *jobs > 256)
-                     throw Refusal{say(QT_TRANSLATE_NOOP("quillet", "1 to 256")), {}};
+                     throw Refusal{trText(QT_TRANSLATE_NOOP("quillet", "1 to 256")), {}};
                  args.jobs = static_cast<unsigned>(*jobs);
              })
-        ->default_str(say(QT_TRANSLATE_NOOP("quillet", "the number of cores")));
-    addValue(command, "--format", "docx|doc|pdf",
-             say(QT_TRANSLATE_NOOP("quillet", "with several help files, or -o -: what to write")),
-             [&args](const std::string& value) {
-                 if (value != "docx" && value != "doc" && value != "pdf")
-                     throw Refusal{say(QT_TRANSLATE_NOOP("quillet", "docx, doc or pdf")), {}};
-                 args.outputFormat = value;
-             })
+        ->default_str(trText(QT_TRANSLATE_NOOP("quillet", "the number of cores")));
+    addValue(
+        command, "--format", "docx|doc|pdf",
+        trText(QT_TRANSLATE_NOOP("quillet", "with several help files, or -o -: what to write")),
+        [&args](const std::string& value) {
+            if (value != "docx" && value != "doc" && value != "pdf")
+                throw Refusal{trText(QT_TRANSLATE_NOOP("quillet", "docx, doc or pdf")), {}};
+            args.outputFormat = value;
+        })
         ->default_str(args.outputFormat);
-    command.add_flag(
-        "--mkdir", args.makeFolder,
-        say(QT_TRANSLATE_NOOP("quillet", "create the folder of -o or -O when it does not exist")));
+    command.add_flag("--mkdir", args.makeFolder,
+                     trText(QT_TRANSLATE_NOOP(
+                         "quillet", "create the folder of -o or -O when it does not exist")));
     command.add_flag_callback(
         "-q,--quiet", [&args] { args.verbosity = Verbosity::Quiet; },
-        say(QT_TRANSLATE_NOOP("quillet", "say nothing but errors")));
+        trText(QT_TRANSLATE_NOOP("quillet", "say nothing but errors")));
     command.add_flag_callback(
         "-v,--verbose", [&args] { args.verbosity = Verbosity::Verbose; },
-        say(QT_TRANSLATE_NOOP("quillet", "a line whenever the progress text changes")));
+        trText(QT_TRANSLATE_NOOP("quillet", "a line whenever the progress text changes")));
     command.add_flag(
         "--json-progress", args.jsonProgress,
-        say(QT_TRANSLATE_NOOP(
+        trText(QT_TRANSLATE_NOOP(
             "quillet", "report start, progress, done and error as JSON lines on standard error")));
     command.add_flag("--open", args.open,
-                     say(QT_TRANSLATE_NOOP("quillet", "open the document when done")));
+                     trText(QT_TRANSLATE_NOOP("quillet", "open the document when done")));
     command.add_flag(
         "--timings", args.timings,
-        say(QT_TRANSLATE_NOOP(
+        trText(QT_TRANSLATE_NOOP(
             "quillet", "print each stage's wall time and the peak memory to standard error")));
     addLimits(command, args);
     addHoldLimit(command, args);
@@ -515,22 +513,19 @@ constexpr std::size_t kHelpWidth = 96;   // where they wrap
 
 // One entry of the help: `left` from the third column, `text` wrapped beside it (or below, when
 // `left` is too long).
-void helpRow(std::ostream& out, const std::string& left, const std::string& text) {
-    std::string line = "  " + left;
-    if (line.size() + 2 > kHelpColumn) {
-        out << line << '\n';
-        line.clear();
-    }
-    line.resize(kHelpColumn, ' ');
-    bool empty = true;                  // no word of `text` on `line` yet
-    std::size_t columns = kHelpColumn;  // that `line` takes on a terminal
+// Writes `text` after `line` (`indent` columns wide), its words wrapped at kHelpWidth onto lines
+// indented as far.
+void writeWrapped(std::ostream& out, std::string line, std::size_t indent,
+                  const std::string& text) {
+    bool empty = true;             // no word of `text` on `line` yet
+    std::size_t columns = indent;  // that `line` takes on a terminal
     std::istringstream words(text);
     for (std::string word; words >> word;) {
         const auto width = static_cast<std::size_t>(displayColumns(word));
         if (!empty && columns + 1 + width > kHelpWidth) {
             out << line << '\n';
-            line.assign(kHelpColumn, ' ');
-            columns = kHelpColumn;
+            line.assign(indent, ' ');
+            columns = indent;
             empty = true;
         }
         if (!empty) line += ' ', ++columns;
@@ -539,6 +534,16 @@ void helpRow(std::ostream& out, const std::string& left, const std::string& text
         empty = false;
     }
     out << line.substr(0, line.find_last_not_of(' ') + 1) << '\n';
+}
+
+void helpRow(std::ostream& out, const std::string& left, const std::string& text) {
+    std::string line = "  " + left;
+    if (line.size() + 2 > kHelpColumn) {
+        out << line << '\n';
+        line.clear();
+    }
+    line.resize(kHelpColumn, ' ');
+    writeWrapped(out, std::move(line), kHelpColumn, text);
 }
 
 // "-o, --output OUT.docx|OUT.doc|OUT.pdf", or with `shortest` "-o OUT.docx|OUT.doc|OUT.pdf".
@@ -583,8 +588,8 @@ std::string synopsis(const CLI::App& command) {
 // What a command's usage error ends with.
 std::string seeHelp(const CLI::App& command) {
     const CLI::App* parent = command.get_parent();
-    return say(QT_TRANSLATE_NOOP("quillet", "see %1 --help"),
-               {(parent ? parent->get_name() + " " : "") + command.get_name()}) +
+    return trText(QT_TRANSLATE_NOOP("quillet", "see %1 --help"),
+                  {(parent ? parent->get_name() + " " : "") + command.get_name()}) +
            "\n";
 }
 
@@ -594,9 +599,9 @@ void optionRows(std::ostream& out, const CLI::App& command) {
     bool defaults = false;
     for (const CLI::Option* o : options) defaults |= !o->get_default_str().empty();
     out << "\n"
-        << (defaults ? say(QT_TRANSLATE_NOOP("quillet", "Options of %1 (defaults in brackets):"),
-                           {command.get_name()})
-                     : say(QT_TRANSLATE_NOOP("quillet", "Options of %1:"), {command.get_name()}))
+        << (defaults ? trText(QT_TRANSLATE_NOOP("quillet", "Options of %1 (defaults in brackets):"),
+                              {command.get_name()})
+                     : trText(QT_TRANSLATE_NOOP("quillet", "Options of %1:"), {command.get_name()}))
         << "\n";
     for (const CLI::Option* o : options) {
         const std::string byDefault = o->get_default_str();
@@ -608,20 +613,9 @@ void optionRows(std::ostream& out, const CLI::App& command) {
 // `quillet COMMAND --help`: the command's synopsis, what it does and its options.
 std::string commandHelp(const CLI::App& command) {
     std::ostringstream out;
-    out << say(QT_TRANSLATE_NOOP("quillet", "Usage:")) << " " << command.get_parent()->get_name()
+    out << trText(QT_TRANSLATE_NOOP("quillet", "Usage:")) << " " << command.get_parent()->get_name()
         << " " << command.get_name() << " " << synopsis(command) << "\n\n";
-    // The description, wrapped where the options' descriptions wrap.
-    std::string line;
-    std::istringstream words(command.get_description());
-    for (std::string word; words >> word;) {
-        if (!line.empty() && static_cast<std::size_t>(displayColumns(line) + 1 +
-                                                      displayColumns(word)) > kHelpWidth) {
-            out << line << '\n';
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + word;
-    }
-    out << line << '\n';
+    writeWrapped(out, {}, 0, command.get_description());
     optionRows(out, command);
     return out.str();
 }
@@ -636,17 +630,17 @@ public:
         std::string own;
         for (const CLI::Option* o : optionsOf(*app))
             own += (own.empty() ? "" : " | ") + o->get_name();
-        const std::string usage = say(QT_TRANSLATE_NOOP("quillet", "Usage:"));
+        const std::string usage = trText(QT_TRANSLATE_NOOP("quillet", "Usage:"));
         out << usage << " " << name << " COMMAND [ARGUMENTS]\n"
             << "       " << name << " " << own << "\n\n"
             << app->get_description() << "\n\n"
-            << say(QT_TRANSLATE_NOOP("quillet", "Commands:")) << "\n";
+            << trText(QT_TRANSLATE_NOOP("quillet", "Commands:")) << "\n";
         const auto commands = app->get_subcommands([](const CLI::App*) { return true; });
         for (const CLI::App* command : commands)
             helpRow(out, command->get_name() + " " + synopsis(*command),
                     command->get_description());
         for (const CLI::App* command : commands) optionRows(out, *command);
-        out << "\n" << say(QT_TRANSLATE_NOOP("quillet", "Options:")) << "\n";
+        out << "\n" << trText(QT_TRANSLATE_NOOP("quillet", "Options:")) << "\n";
         for (const CLI::Option* o : optionsOf(*app))
             helpRow(out, optionName(*o), o->get_description());
         out << '\n' << app->get_footer();
@@ -678,12 +672,12 @@ CommandLine finishConvert(const CLI::App& command, ConvertArgs& convert) {
     if (!convert.batch) {
         const bool toStandardOutput = convert.output == kStandardOutput;
         if (command.count("--jobs") > 0 || (command.count("--format") > 0 && !toStandardOutput))
-            return usage(say(QT_TRANSLATE_NOOP(
+            return usage(trText(QT_TRANSLATE_NOOP(
                 "quillet",
                 "--format and -j are for several help files or -o -; name the document "
                 "with -o")));
         if (toStandardOutput && convert.open)
-            return usage(say(QT_TRANSLATE_NOOP(
+            return usage(trText(QT_TRANSLATE_NOOP(
                 "quillet", "--open needs a document in a file, not on standard output")));
         if (convert.output.empty())
             convert.output =
@@ -691,10 +685,10 @@ CommandLine finishConvert(const CLI::App& command, ConvertArgs& convert) {
         return convert;
     }
     if (!convert.output.empty())
-        return usage(say(QT_TRANSLATE_NOOP(
+        return usage(trText(QT_TRANSLATE_NOOP(
             "quillet", "-o names one document; with several help files, give -O DIR")));
     if (convert.open)
-        return usage(say(QT_TRANSLATE_NOOP("quillet", "--open is for one help file")));
+        return usage(trText(QT_TRANSLATE_NOOP("quillet", "--open is for one help file")));
     for (const CLI::Option* option : command.get_options()) {
         if (option->count() == 0 || batchOnly(*option)) continue;
         const std::string name = option->get_name(false, true);
@@ -714,16 +708,16 @@ CommandLine finishConvert(const CLI::App& command, ConvertArgs& convert) {
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
     CLI::App app(
-        say(QT_TRANSLATE_NOOP("quillet",
-                              "Quillet turns a compiled HTML Help file (.chm) into one Word "
-                              "document or a PDF.")),
+        trText(QT_TRANSLATE_NOOP("quillet",
+                                 "Quillet turns a compiled HTML Help file (.chm) into one Word "
+                                 "document or a PDF.")),
         "quillet");
     app.formatter(std::make_shared<HelpFormatter>());
-    app.set_help_flag("-h,--help", say(QT_TRANSLATE_NOOP("quillet", "show this help and exit")));
+    app.set_help_flag("-h,--help", trText(QT_TRANSLATE_NOOP("quillet", "show this help and exit")));
     app.set_version_flag("-V,--version", std::string("quillet ") + QUILLET_VERSION,
-                         say(QT_TRANSLATE_NOOP("quillet", "show the version and exit")));
+                         trText(QT_TRANSLATE_NOOP("quillet", "show the version and exit")));
     app.require_subcommand(1);
-    app.footer(say(QT_TRANSLATE_NOOP(
+    app.footer(trText(QT_TRANSLATE_NOOP(
         "quillet",
         "Exit status: 0 done, 1 failed (the reason is on standard error), 2 wrong usage,\n"
         "130 stopped by Ctrl-C, a hang-up or SIGTERM before the work was done (contents,\n"
@@ -742,7 +736,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     declareConvert(app, convert);
     for (CLI::App* command : commandsOf(app))
         command->set_help_flag(
-            "-h,--help", say(QT_TRANSLATE_NOOP("quillet", "show this command's help and exit")));
+            "-h,--help", trText(QT_TRANSLATE_NOOP("quillet", "show this command's help and exit")));
 
     std::vector<std::string> reversed = joinHintFormats(args);
     std::reverse(reversed.begin(), reversed.end());  // CLI11 takes its arguments last first
@@ -762,17 +756,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             const std::vector<std::string> extra = command->remaining();
             const std::string message =
                 extra.empty() ? cliError(error.what())
-                              : say(QT_TRANSLATE_NOOP("quillet", "unexpected argument '%1'"),
-                                    {extra.front()});
+                              : trText(QT_TRANSLATE_NOOP("quillet", "unexpected argument '%1'"),
+                                       {extra.front()});
             return UsageError{"quillet " + command->get_name() + ": " + message + "\n" +
                               seeHelp(*command)};
         }
         const std::vector<std::string> extra = app.remaining();
         if (extra.empty()) return UsageError{app.help()};
-        return UsageError{
-            "quillet: " +
-            say(QT_TRANSLATE_NOOP("quillet", "unknown option or command '%1'"), {extra.front()}) +
-            "\n" + seeHelp(app)};
+        return UsageError{"quillet: " +
+                          trText(QT_TRANSLATE_NOOP("quillet", "unknown option or command '%1'"),
+                                 {extra.front()}) +
+                          "\n" + seeHelp(app)};
     }
 
     if (app.got_subcommand("info")) return info;

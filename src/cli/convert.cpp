@@ -47,11 +47,6 @@ namespace quillet::cli {
 
 namespace {
 
-// A shown text in the user's language, "%1", "%2"... standing for `args` in order.
-std::string say(const char* source, std::initializer_list<std::string_view> args = {}) {
-    return trText(source, args);
-}
-
 bool stderrIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;
 }
@@ -330,13 +325,14 @@ int runConvert(const ConvertArgs& args) {
     auto job = std::make_unique<TChmToDocPDF>();
     job->Settings->Assign(args.settings);
     if (!std::filesystem::is_regular_file(args.input))
-        return fail(say(QT_TRANSLATE_NOOP("quillet", "cannot open %1: there is no such file"),
-                        {args.input}));
+        return fail(trText(QT_TRANSLATE_NOOP("quillet", "cannot open %1: there is no such file"),
+                           {args.input}));
     const bool toStandardOutput = args.output == kStandardOutput;
     if (toStandardOutput && ::isatty(STDOUT_FILENO) == 1)
-        return fail(say(QT_TRANSLATE_NOOP("quillet",
-                                          "standard output is a terminal: redirect it to a file, "
-                                          "or name the document with -o")));
+        return fail(
+            trText(QT_TRANSLATE_NOOP("quillet",
+                                     "standard output is a terminal: redirect it to a file, "
+                                     "or name the document with -o")));
     // A document for standard output is written in the temporary folder first.
     const std::filesystem::path outputPath =
         toStandardOutput
@@ -344,8 +340,8 @@ int runConvert(const ConvertArgs& args) {
                   std::filesystem::path(args.input).stem().concat("." + args.outputFormat)
             : std::filesystem::absolute(args.output);
     if (std::error_code ec; std::filesystem::is_directory(outputPath, ec))
-        return fail(say(QT_TRANSLATE_NOOP("quillet", "cannot write %1: it is a folder"),
-                        {outputPath.string()}));
+        return fail(trText(QT_TRANSLATE_NOOP("quillet", "cannot write %1: it is a folder"),
+                           {outputPath.string()}));
     const std::u16string input = fromPath(std::filesystem::absolute(args.input));
     const std::u16string output = fromPath(outputPath);
 
@@ -445,29 +441,29 @@ int runConvert(const ConvertArgs& args) {
         if (progress.json())
             progress.failed("cancelled");
         else
-            std::cerr << "quillet convert: " << say(QT_TRANSLATE_NOOP("quillet", "cancelled"))
+            std::cerr << "quillet convert: " << trText(QT_TRANSLATE_NOOP("quillet", "cancelled"))
                       << "\n";
         return kExitCancelled;
     };
     if (StopSignals::requested()) return cancelled();
     if (conversion.Failed) {
         if (!ui.errorShown())
-            return fail(say(QT_TRANSLATE_NOOP("quillet", "the conversion failed")));
+            return fail(trText(QT_TRANSLATE_NOOP("quillet", "the conversion failed")));
         return kExitFailure;
     }
     if (!staged->written())
-        return fail(say(QT_TRANSLATE_NOOP("quillet", "the conversion wrote no document")));
+        return fail(trText(QT_TRANSLATE_NOOP("quillet", "the conversion wrote no document")));
     if (toStandardOutput) {
         if (!copyToStandardOutput(staged->path()))
-            return fail(
-                say(QT_TRANSLATE_NOOP("quillet", "cannot write the document to standard output")));
+            return fail(trText(
+                QT_TRANSLATE_NOOP("quillet", "cannot write the document to standard output")));
         progress.done("", kStandardOutput);
         return kExitOk;
     }
     if (!waitWhileInUse(output, ui)) {
         if (StopSignals::requested()) return cancelled();
-        return fail(say(QT_TRANSLATE_NOOP("quillet", "%1 is in use; nothing was written"),
-                        {toUtf8(output)}));
+        return fail(trText(QT_TRANSLATE_NOOP("quillet", "%1 is in use; nothing was written"),
+                           {toUtf8(output)}));
     }
     if (StopSignals::requested()) return cancelled();
     try {
@@ -477,7 +473,7 @@ int runConvert(const ConvertArgs& args) {
     }
     // The new document is in place and the old one gone: the run is done, whatever signal
     // comes now.
-    const std::string line = say(QT_TRANSLATE_NOOP("quillet", "Wrote %1"), {toUtf8(output)});
+    const std::string line = trText(QT_TRANSLATE_NOOP("quillet", "Wrote %1"), {toUtf8(output)});
     progress.done(line, toUtf8(output));
     if (args.verbosity != Verbosity::Quiet) std::cout << line << std::endl;
     if (args.open) openWithDesktop(output);
