@@ -16,6 +16,7 @@ packages=(
     nlohmann-json3-dev  # the command line's --json output
     libcli11-dev      # the command line's options, their checks and --help, declared once
     libzip-dev        # the document engine writes .docx packages
+    zlib1g-dev        # ... deflating their long parts on every core
     libpugixml-dev    # ... and their XML parts
     libstb-dev        # picture sizes
     libgumbo-dev      # the engine reads topic pages with a browser-grade HTML parser

@@ -1,8 +1,10 @@
 #include "engine/docx_package.h"
 
+#include "engine/deflate/parallel_deflate.h"
 #include "engine/docx_story.h"
 #include "engine/docx_xml.h"
 #include "engine/picture.h"
+#include "platform/ordered_parallel.h"
 #include "platform/utf.h"
 
 #include <fcntl.h>
@@ -10,10 +12,12 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace quillet::engine::docx {
@@ -123,29 +127,113 @@ struct ZipDiscard {
     void operator()(zip_t* zip) const { zip_discard(zip); }
 };
 
-// An entry of the archive: its bytes, or the file that holds them.
+using Deflated = Part::Deflated;
+
+// An entry of the archive: its bytes, or the file that holds them (deflated already when
+// `deflated` says so).
 struct Entry {
     std::string name;
     std::string_view bytes;
     std::string file;
+    std::optional<Deflated> deflated;
+};
+
+// A libzip source of an entry deflated beforehand: it reports its data as deflated with its
+// sizes and CRC, so that the archive stores the bytes as they are instead of compressing them.
+class DeflatedFileSource {
+public:
+    DeflatedFileSource(std::string file, const Deflated& deflated)
+        : m_file(std::move(file)), m_deflated(deflated) {
+        zip_error_init(&m_error);
+    }
+    ~DeflatedFileSource() {
+        if (m_stream) std::fclose(m_stream);
+        zip_error_fini(&m_error);
+    }
+    DeflatedFileSource(const DeflatedFileSource&) = delete;
+    DeflatedFileSource& operator=(const DeflatedFileSource&) = delete;
+
+    static zip_int64_t callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+        return static_cast<DeflatedFileSource*>(self)->handle(data, length, cmd);
+    }
+
+private:
+    zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+        switch (cmd) {
+            case ZIP_SOURCE_OPEN:
+                m_stream = std::fopen(m_file.c_str(), "rb");
+                if (!m_stream) return failed(ZIP_ER_OPEN);
+                return 0;
+            case ZIP_SOURCE_READ: {
+                const std::size_t n = std::fread(data, 1, length, m_stream);
+                if (n < length && std::ferror(m_stream)) return failed(ZIP_ER_READ);
+                return static_cast<zip_int64_t>(n);
+            }
+            case ZIP_SOURCE_CLOSE:
+                if (m_stream) std::fclose(m_stream);
+                m_stream = nullptr;
+                return 0;
+            case ZIP_SOURCE_STAT: {
+                auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &m_error);
+                if (!st) return -1;
+                zip_stat_init(st);
+                st->size = m_deflated.size;
+                st->comp_size = m_deflated.compressedSize;
+                st->comp_method = ZIP_CM_DEFLATE;
+                st->crc = m_deflated.crc;
+                st->valid |=
+                    ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+                return sizeof(zip_stat_t);
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&m_error, data, length);
+            case ZIP_SOURCE_FREE:
+                return 0;
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                      ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                      ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            default:
+                zip_error_set(&m_error, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+        }
+    }
+
+    zip_int64_t failed(int code) {
+        zip_error_set(&m_error, code, errno);
+        return -1;
+    }
+
+    std::string m_file;
+    Deflated m_deflated;
+    std::FILE* m_stream = nullptr;
+    zip_error_t m_error;
 };
 
 // Deflate level of the parts. libzip's own default is the best compression, which on the
 // body of a long document costs twice the time of zlib's usual level for about a tenth less.
-constexpr zip_uint32_t kCompressionLevel = 6;
+constexpr int kCompressionLevel = 6;
 
 // Writes the archive `file` (under a temporary name that replaces it once complete, as libzip
 // does). The entries' bytes are read when the archive is closed.
 void writeArchive(const std::string& file, const std::vector<Entry>& entries) {
     int error = 0;
+    std::vector<std::unique_ptr<DeflatedFileSource>> deflatedSources;  // outlive the archive
     std::unique_ptr<zip_t, ZipDiscard> zip(
         zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error));
     if (!zip) throw std::runtime_error("cannot write " + file);
     for (const Entry& entry : entries) {
-        zip_source_t* source =
-            entry.file.empty()
-                ? zip_source_buffer(zip.get(), entry.bytes.data(), entry.bytes.size(), 0)
-                : zip_source_file(zip.get(), entry.file.c_str(), 0, 0);
+        zip_source_t* source = nullptr;
+        if (entry.deflated) {
+            deflatedSources.push_back(
+                std::make_unique<DeflatedFileSource>(entry.file, *entry.deflated));
+            source = zip_source_function(zip.get(), &DeflatedFileSource::callback,
+                                         deflatedSources.back().get());
+        } else if (entry.file.empty()) {
+            source = zip_source_buffer(zip.get(), entry.bytes.data(), entry.bytes.size(), 0);
+        } else {
+            source = zip_source_file(zip.get(), entry.file.c_str(), 0, 0);
+        }
         const zip_int64_t index = source ? zip_file_add(zip.get(), entry.name.c_str(), source,
                                                         ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8)
                                          : -1;
@@ -154,7 +242,7 @@ void writeArchive(const std::string& file, const std::vector<Entry>& entries) {
             throw std::runtime_error("cannot write " + file + ": " + entry.name);
         }
         if (zip_set_file_compression(zip.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
-                                     kCompressionLevel) != 0)
+                                     static_cast<zip_uint32_t>(kCompressionLevel)) != 0)
             throw std::runtime_error("cannot write " + file + ": " + zip_strerror(zip.get()));
     }
     if (zip_close(zip.get()) != 0)
@@ -376,7 +464,10 @@ void PackageWriter::write(const std::u16string& path) {
                 "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
     document.file = body.path();
     {
-        XmlWriter xml([&body](std::string_view bytes) { body.write(bytes); });
+        // Deflated on every core as it is written: the archive stores the compressed bytes.
+        deflate::ParallelDeflate deflater([&body](std::string_view bytes) { body.write(bytes); },
+                                          kCompressionLevel, coreCount());
+        XmlWriter xml([&deflater](std::string_view bytes) { deflater.write(bytes); });
         xml.start("w:document");
         declareNamespaces(xml);
         xml.start("w:body");
@@ -385,6 +476,8 @@ void PackageWriter::write(const std::u16string& path) {
         xml.end();
         xml.end();
         xml.finish();
+        deflater.finish();
+        document.deflated = Deflated{deflater.size(), deflater.compressedSize(), deflater.crc32()};
     }
     body.close();
 
@@ -430,21 +523,23 @@ void PackageWriter::write(const std::u16string& path) {
     std::list<std::string> made;  // the relationship parts
     std::vector<Entry> entries;
     const std::string types = contentTypesXml();
-    entries.push_back({"[Content_Types].xml", types, {}});
-    entries.push_back({"_rels/.rels", made.emplace_back(relationshipsXml(packageRels)), {}});
+    entries.push_back({"[Content_Types].xml", types, {}, {}});
+    entries.push_back({"_rels/.rels", made.emplace_back(relationshipsXml(packageRels)), {}, {}});
     for (const Part& part : m_parts) {
-        entries.push_back({part.name, part.xml, part.file});
+        entries.push_back({part.name, part.xml, part.file, part.deflated});
         if (!part.rels.empty()) {
             const std::size_t slash = part.name.find_last_of('/');
             entries.push_back(
                 {part.name.substr(0, slash) + "/_rels/" + part.name.substr(slash + 1) + ".rels",
                  made.emplace_back(relationshipsXml(part.rels)),
+                 {},
                  {}});
         }
     }
-    for (const Image& image : m_images) entries.push_back({"word/" + image.name, image.bytes, {}});
-    entries.push_back({"docProps/core.xml", core, {}});
-    entries.push_back({"docProps/app.xml", app, {}});
+    for (const Image& image : m_images)
+        entries.push_back({"word/" + image.name, image.bytes, {}, {}});
+    entries.push_back({"docProps/core.xml", core, {}, {}});
+    entries.push_back({"docProps/app.xml", app, {}, {}});
 
     writeArchive(file, entries);
 }

@@ -9,7 +9,9 @@
 #include "engine/docx_properties.h"
 #include "engine/xml_stream.h"
 
+#include <cstdint>
 #include <list>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -32,6 +34,13 @@ struct Part {
     std::string name;  // "word/document.xml"
     std::string xml;
     std::string file;
+    // Set when `file` holds the part deflated already (a raw deflate stream).
+    struct Deflated {
+        std::uint64_t size = 0;  // of the part itself
+        std::uint64_t compressedSize = 0;
+        std::uint32_t crc = 0;
+    };
+    std::optional<Deflated> deflated;
     std::vector<Relationship> rels;
 
     // Adds a relationship from this part; returns its id.
