@@ -225,11 +225,14 @@ void AddHeaderFooter(TWordSession& session, TChmToDocPDF& job) {
     }
 }
 
+void AddIndex(TWordSession& session);
+
 void UpdateContents(TWordSession& session, TChmToDocPDF& job) {
     report(job, tr16(QT_TRANSLATE_NOOP("quillet", "更新 TOC...")), 95);
     if (job.Settings->Toc) session.Doc.at(u"TablesOfContents").at(u"item", {1}).call(u"Update");
-    // The index's page numbers too, now that the pictures have their final sizes.
-    if (session.MarkIndex) session.Doc.at(u"Indexes").at(u"item", {1}).call(u"Update");
+    // The index comes after every heading the table of contents lists, its own included, so
+    // that table's numbers do not depend on it; made now, its numbers count the table's pages.
+    if (session.MarkIndex) AddIndex(session);
 }
 
 // --- pictures -------------------------------------------------------------------------------
@@ -402,9 +405,9 @@ void AddEntryHeading(TWordSession& session, TChmToDocPDF& job, const TTitleList&
     if (session.MarkIndex) MarkIndexEntries(session, entry, bookmark.at(u"range"));
 }
 
-// After the last chapter, on a page of its own: the heading "Index" and the index of the marked
-// entries, letter headings between the letters, sub-entries indented, in two columns.
-void AddIndex(TWordSession& session) {
+// After the last chapter, on a page of its own: the heading "Index", under which AddIndex puts
+// the index once the rest of the document is final.
+void AddIndexHeading(TWordSession& session) {
     Object& r = session.InsertRange;
     r.call(u"collapse", {0});
     r.call(u"InsertParagraphAfter");
@@ -416,13 +419,18 @@ void AddIndex(TWordSession& session) {
     r.call(u"InsertParagraphAfter");
     r.call(u"collapse", {0});
     r.put(u"Style", -1);
-    const Object index =
-        session.Doc.at(u"Indexes")
-            .call(u"Add", {named(u"Range", r), named(u"HeadingSeparator", kHeadingSeparatorLetter),
-                           named(u"Type", kIndexIndent), named(u"NumberOfColumns", 2)})
-            .toObject();
-    session.InsertRange = index.at(u"range");
-    session.InsertRange.call(u"collapse", {0});
+    session.IndexRange = r;
+}
+
+// The index of the marked entries at the end of the document, in the empty paragraph under its
+// heading: letter headings between the letters, sub-entries indented, in two columns. Added
+// last, once the pictures, headers and the table of contents are in, its page numbers are
+// final as it is made: the pages are laid out once for it, not again for an update.
+void AddIndex(TWordSession& session) {
+    session.Doc.at(u"Indexes")
+        .call(u"Add", {named(u"Range", session.IndexRange),
+                       named(u"HeadingSeparator", kHeadingSeparatorLetter),
+                       named(u"Type", kIndexIndent), named(u"NumberOfColumns", 2)});
 }
 
 void ImportTopicPage(TWordSession& session, const std::u16string& path) {
@@ -763,6 +771,11 @@ void RefreshDocument(TWordSession& session, TChmToDocPDF& job) {
     session.WordApp = createWord(session);
     session.Doc = session.WordApp.at(u"Documents").call(u"Add", {session.TempDocument}).toObject();
     session.InsertRange = session.Doc.at(u"Content");
+    if (session.MarkIndex) {
+        // The reopened document's end is the paragraph left for the index.
+        session.IndexRange = session.Doc.at(u"Content");
+        session.IndexRange.call(u"collapse", {0});
+    }
 }
 
 void EndWordSession(TWordSession& session, TChmToDocPDF& job) {
@@ -837,7 +850,7 @@ void OutputWord(TChmToDocPDF& job, const WordStageOptions& options) {
             }
             if (n > 500 && n % 200 == 0) RefreshDocument(session, job);
         }
-        if (session.MarkIndex) AddIndex(session);
+        if (session.MarkIndex) AddIndexHeading(session);
         RefreshDocument(session, job);
         FitPictures(session, job);
         AddHeaderFooter(session, job);

@@ -21,6 +21,7 @@ struct TWordSession {
     Object WordApp;
     Object Doc;
     Object InsertRange;
+    Object IndexRange;  // where the index goes, under its heading
     int WordVersion = 0;
     std::u16string TempDocument;
     std::array<bool, 49> SavedOptions{};

@@ -511,15 +511,17 @@ TEST_F(WordStageTest, EntriesWithKeywordsAreMarkedAndIndexedAfterTheLastChapter)
             "Word.Documents.Add.Indexes.MarkEntry(Range:" + range + ",Entry:String \"";
         EXPECT_EQ(logged(mark + "Printing:Paper sizes\",)"), c.index);
         EXPECT_EQ(logged(mark + "Setup\",)"), c.index);
-        const std::size_t add =
-            indexOf("Word.Documents.Add.Indexes.Add(Range:" + range +
-                    ",HeadingSeparator:Int 2,Type:Int 0,NumberOfColumns:Int 2,)");
+        // This server has the document reopened after the last chapter (as Word does), so the
+        // index goes at the reopened document's end, the paragraph left under its heading.
+        const std::size_t add = indexOf(
+            "Word.Documents.Add.Indexes.Add(Range:Word.Documents.Add.Content,"
+            "HeadingSeparator:Int 2,Type:Int 0,NumberOfColumns:Int 2,)");
         EXPECT_EQ(add < recording->log.size(), c.index);
-        EXPECT_EQ(logged("Word.Documents.Add.Indexes.item.Update()"), c.index);
         if (!c.index) continue;
         // The heading (the source text of "Index") on a page of its own after the last chapter's
-        // heading, before the pictures are fitted; the marks on a heading once its paragraph is
-        // closed.
+        // heading; the index under it once the pictures are fitted and the table of contents is
+        // updated, so that its numbers are final as it is made; the marks on a heading once its
+        // paragraph is closed.
         const std::size_t heading = indexOf(range + ".InsertAfter(String \"索引\",)");
         const auto last = std::find_if(recording->log.begin(), recording->log.end(), [](auto& e) {
             return e.ends_with(".InsertAfter(String \" Before any list\",)");
@@ -527,7 +529,8 @@ TEST_F(WordStageTest, EntriesWithKeywordsAreMarkedAndIndexedAfterTheLastChapter)
         EXPECT_LT(static_cast<std::size_t>(last - recording->log.begin()), heading);
         EXPECT_LT(indexOf(range + ".InsertBreak(Int 2,)"), heading);
         EXPECT_LT(heading, add);
-        EXPECT_LT(add, indexOf("Word.Documents.Add.InlineShapes.count"));
+        EXPECT_LT(indexOf("Word.Documents.Add.InlineShapes.count"), add);
+        EXPECT_LT(indexOf("Word.Documents.Add.TablesOfContents.item.Update()"), add);
         EXPECT_LT(indexOf(range + ".InsertParagraphAfter()"), indexOf(mark + "Setup\",)"));
     }
 }
