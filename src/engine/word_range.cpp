@@ -753,6 +753,23 @@ const MemberTable<RangeObject>& RangeObject::members() {
                  return Variant(r.story()->text(r.start(), r.end()));
              },
              [](Self& r, const CallArgs& a) { r.setText(a.value().toString()); }},
+            // The range's text with its formatting: read, a range over it; set, the text of
+            // another range (of any document) with its formatting replaces this one's, which then
+            // covers it. Unlike Copy and Paste it leaves the clipboard alone.
+            {u"FormattedText",
+             {},
+             [](Self& r, const CallArgs&) {
+                 checkOpen(*r.docState());
+                 return Variant(makeRange(r.docState(), r.story(), r.start(), r.end()));
+             },
+             [](Self& r, const CallArgs& a) {
+                 const RangeObject* source = asRange(a.value());
+                 if (!source) throw AutomationError(u"FormattedText takes a range");
+                 checkOpen(*r.docState());
+                 Fragment content =
+                     source->doc().model.copy(*source->story(), source->start(), source->end());
+                 r.replaceWith(std::move(content));
+             }},
             {u"Collapse",
              {u"Direction"},
              [](Self& r, const CallArgs& a) {

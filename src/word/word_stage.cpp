@@ -468,10 +468,11 @@ void ImportTopicPage(TWordSession& session, const std::u16string& path) {
         }
         const Object content = page.at(u"Content");
         if (content.get(u"end").toInt() > content.get(u"start").toInt()) {
-            content.call(u"Copy");
             session.InsertRange.call(u"collapse", {0});
             session.InsertRange.put(u"Style", -1);
-            session.InsertRange.call(u"Paste");
+            // The page's text goes in directly, formatting and all, rather than through the
+            // clipboard: one copy fewer of every page.
+            session.InsertRange.put(u"FormattedText", content.get(u"FormattedText"));
         }
     } catch (const AutomationError&) {
         // Demoting or copying failed: the page adds what it added so far.

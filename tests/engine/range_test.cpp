@@ -261,5 +261,33 @@ TEST_F(Ranges, PasteBringsWhatCopyTookAcrossEngineInstances) {
     expectConsistent();
 }
 
+TEST_F(Ranges, FormattedTextPutsAnotherDocumentsRangeInWithItsFormattingAndLeavesTheClipboard) {
+    const Object source = word.at(u"Documents").at(u"Add");
+    source.at(u"Content").put(u"Text", u"Title\rBold words here\r");
+    source.at(u"Range", {0, 0}).put(u"Style", -2);
+    source.at(u"Range", {6, 10}).at(u"Font").put(u"Bold", true);
+    source.at(u"Bookmarks").call(u"Add", {u"Kept", source.at(u"Range", {6, 10})});
+    source.at(u"Range", {0, 5}).call(u"Copy");
+
+    fill(u"before");
+    const Object r = doc.at(u"Content");
+    r.call(u"Collapse", {0});
+    r.call(u"InsertParagraphAfter");
+    r.call(u"Collapse", {0});
+    r.put(u"FormattedText", source.at(u"Content").get(u"FormattedText"));
+    EXPECT_EQ(text(r), u"Title\rBold words here\r\r");
+    EXPECT_EQ(paragraphs(),
+              "[Normal] before\\r\n[Heading 1] Title\\r\n[Normal] Bold words here\\r\n"
+              "[Normal] \\r\n[Normal] \\r\n");
+    EXPECT_TRUE(range(13, 17).at(u"Font").get(u"Bold").toBool());
+    EXPECT_EQ(doc.at(u"Bookmarks").at(u"Item", {u"Kept"}).get(u"Start").toInt(), 13);
+    expectConsistent();
+
+    r.call(u"Collapse", {0});
+    r.call(u"Paste");
+    EXPECT_EQ(text(r), u"Title") << "the clipboard still holds what was copied";
+    EXPECT_THROW(r.put(u"FormattedText", u"plain"), AutomationError);
+}
+
 }  // namespace
 }  // namespace quillet::testing

@@ -157,11 +157,12 @@ TEST_F(WordStageTest, BuildsTheDocumentAndSavesIt) {
         logged("Word.Documents.Add.Bookmarks.Add(String "
                "\"Bookmark2\",Word.Documents.Add.Bookmarks.Add.range,)"));
     EXPECT_FALSE(anyEndsWith(".style=Int -1")) << "level -1 takes Heading 1, not Normal";
-    // The page, opened as a web page and pasted; the web entry, a hyperlink.
+    // The page, opened as a web page and its content put in; the web entry, a hyperlink.
     EXPECT_TRUE(logged("Word.Documents.Open(FileName:String \"" +
                        (dir.path() / "root" / "page.htm").string() +
                        "\",Format:Int 7,Visible:Bool False,OpenAndRepair:Bool True,)"));
-    EXPECT_TRUE(anyEndsWith(".Paste()"));
+    EXPECT_TRUE(logged("Word.Documents.Open.Content.FormattedText"));
+    EXPECT_TRUE(anyEndsWith(".range.FormattedText=Object"));
     EXPECT_TRUE(std::any_of(recording->log.begin(), recording->log.end(), [](const std::string& e) {
         return e.find("Hyperlinks.Add(Anchor:") != std::string::npos &&
                e.find("Address:String \"http://example.com/\"") != std::string::npos;
