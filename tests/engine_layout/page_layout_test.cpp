@@ -210,6 +210,51 @@ TEST_F(TableLayout, RowsThatDoNotFitGoToTheNextPageAndATallRowSplits) {
     for (const auto& line : pages.lines()) EXPECT_LE(line.top + line.height, 648.0 + 1e-6);
 }
 
+TEST_F(TableLayout, LayingOutOnSeveralThreadsGivesTheSamePages) {
+    // Headings kept with what follows, paragraphs of every length, tables (one nested, one
+    // taller than a page), page breaks, and a second section narrower than the first: what the
+    // threads lay out ahead must be what the pages would have taken one by one.
+    std::string html;
+    for (int i = 0; i < 30; ++i) {
+        html += "<h2>Heading " + std::to_string(i) + "</h2><p>" +
+                std::string(static_cast<std::size_t>(i * 37 % 400), 'w') + " words " +
+                std::string(static_cast<std::size_t>(i * 11), 'x') + "</p>";
+        if (i % 7 == 3)
+            html += "<table width=100%><tr><td>cell " + std::to_string(i) +
+                    "<table><tr><td>inner</td><td>" + std::string(90, 'y') +
+                    "</td></tr></table></td><td>beside</td></tr></table>";
+        if (i == 12) {
+            html += "<table><tr><td>";
+            for (int k = 0; k < 80; ++k) html += "tall" + std::to_string(k) + "<br>";
+            html += "</td></tr></table>";
+        }
+        if (i % 9 == 8) html += "<p style=\"page-break-before: always\">after a break</p>";
+    }
+    open(html);
+    insertBreak(2);  // a section on the next page
+    for (int i = 0; i < 40; ++i)
+        paragraph(u"A paragraph of the narrower section, long enough to wrap a few times over.",
+                  i % 5 == 0 ? -2 : -1);
+    doc.at(u"Sections").at(u"Item", {2}).at(u"PageSetup").put(u"LeftMargin", 200);
+
+    const PageLayout one(model(), m_measure, 1);
+    ASSERT_GT(one.pages().size(), 5u);
+    for (const std::size_t threads : {2u, 5u}) {
+        const PageLayout many(model(), m_measure, threads);
+        ASSERT_EQ(many.pages().size(), one.pages().size()) << threads;
+        ASSERT_EQ(many.lines().size(), one.lines().size()) << threads;
+        for (std::size_t i = 0; i < one.lines().size(); ++i) {
+            const auto& a = one.lines()[i];
+            const auto& b = many.lines()[i];
+            ASSERT_TRUE(a.start == b.start && a.end == b.end && a.page == b.page &&
+                        a.top == b.top && a.height == b.height)
+                << "line " << i << " on " << threads << " threads";
+        }
+        for (std::size_t p = 0; p < one.pages().size(); ++p)
+            EXPECT_EQ(many.pages()[p].number, one.pages()[p].number);
+    }
+}
+
 // Keeps what each drawn page shows.
 class RecordingSink : public engine::layout::PageSink {
 public:

@@ -3,11 +3,13 @@
 #include "engine/fonts/font_names.h"
 #include "engine/layout/list_numbers.h"
 #include "engine/page_numbers.h"
+#include "platform/ordered_parallel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -837,31 +839,144 @@ public:
                   [](const Shape* a, const Shape* b) { return a->start < b->start; });
     }
 
-    void run() {
+    void run(std::size_t threads) {
         startSection(0, true);
-        const int count = m_body.paragraphCount();
-        std::optional<ParagraphBox> pending;  // a paragraph kept with the next one's first line
-        int index = 0;
-        while (index < count) {
-            if (!m_body.paragraphCells(index).empty()) {
-                const int end = tableEnd(index, 0);
-                placeTable(index, end);
-                index = end;
+        if (!m_sink && threads > 1) {
+            runOnCores(threads);
+        } else {
+            const int count = m_body.paragraphCount();
+            int index = 0;
+            while (index < count) {
+                if (!m_body.paragraphCells(index).empty()) {
+                    const int end = tableEnd(index, 0);
+                    placeTable(index, tableRows(m_paragraphs, index, end, 0, m_textWidth));
+                    index = end;
+                    finishPages(page());
+                    continue;
+                }
+                ParagraphBox box = m_paragraphs.layOut(index, m_textWidth);
+                placeParagraph(box, index + 1 < count ? nextFirstLine(index + 1) : 0);
+                if (box.endsSection)
+                    startSection(m_model.sectionAt(m_body.paragraphEnd(index) - 1) + 1, false);
+                ++index;
                 finishPages(page());
-                continue;
             }
-            ParagraphBox box = m_paragraphs.layOut(index, m_textWidth);
-            placeParagraph(box, index + 1 < count ? nextFirstLine(index + 1) : 0);
-            if (box.endsSection)
-                startSection(m_model.sectionAt(m_body.paragraphEnd(index) - 1) + 1, false);
-            ++index;
-            finishPages(page());
         }
         if (m_out.m_pages.empty()) newPage();
         finishPages(page() + 1);
     }
 
 private:
+    // A top-level table or a paragraph outside tables, and the text width of its section.
+    struct Unit {
+        int from = 0;
+        int to = 0;
+        bool table = false;
+        double width = 0;
+    };
+    // A unit laid out: a paragraph's box or a table's rows.
+    struct LaidOut {
+        ParagraphBox box;
+        std::vector<Block> rows;
+    };
+
+    // The text width of section `index`, as startSection sets it.
+    double textWidthOf(int index, double current) const {
+        const auto& sections = m_model.sections();
+        if (index < 0 || index >= static_cast<int>(sections.size())) return current;
+        const PageSetup& page = sections[static_cast<std::size_t>(index)].page;
+        return std::max(page.pageWidth - page.leftMargin - page.rightMargin, 72.0);
+    }
+
+    bool endsSection(int index) const {
+        const int mark = m_body.paragraphEnd(index) - 1;
+        return m_body.text()[static_cast<std::size_t>(mark)] == kSectionBreak;
+    }
+
+    // The same pagination as the loop in run(), with the paragraphs and tables laid out on
+    // `threads` threads ahead of it: how a paragraph or a table breaks into lines depends only on
+    // the text width of its section, which is known before any page is. The pages are then
+    // filled in order on this thread.
+    void runOnCores(std::size_t threads) {
+        std::vector<Unit> units;
+        double width = m_textWidth;
+        const int count = m_body.paragraphCount();
+        for (int index = 0; index < count;) {
+            if (!m_body.paragraphCells(index).empty()) {
+                const int end = tableEnd(index, 0);
+                units.push_back({index, end, true, width});
+                index = end;
+                continue;
+            }
+            units.push_back({index, index + 1, false, width});
+            if (endsSection(index))
+                width = textWidthOf(m_model.sectionAt(m_body.paragraphEnd(index) - 1) + 1, width);
+            ++index;
+        }
+
+        // Each thread lays out with a layouter of its own (they keep caches).
+        std::mutex mutex;
+        std::vector<std::unique_ptr<ParagraphLayouter>> idle;
+        const auto compute = [&](std::size_t i) {
+            std::unique_ptr<ParagraphLayouter> layouter;
+            {
+                const std::lock_guard lock(mutex);
+                if (!idle.empty()) {
+                    layouter = std::move(idle.back());
+                    idle.pop_back();
+                }
+            }
+            if (!layouter)
+                layouter = std::make_unique<ParagraphLayouter>(m_model, m_body, m_measure);
+            const Unit& unit = units[i];
+            LaidOut laid;
+            if (unit.table)
+                laid.rows = tableRows(*layouter, unit.from, unit.to, 0, unit.width);
+            else
+                laid.box = layouter->layOut(unit.from, unit.width);
+            const std::lock_guard lock(mutex);
+            idle.push_back(std::move(layouter));
+            return laid;
+        };
+
+        // A paragraph waits for the unit after it: a heading kept with the next paragraph needs
+        // that paragraph's first line.
+        std::optional<std::size_t> held;
+        LaidOut heldLaid;
+        const auto placeHeld = [&](double keptBelow) {
+            const Unit& unit = units[*held];
+            placeParagraph(heldLaid.box, keptBelow);
+            if (heldLaid.box.endsSection)
+                startSection(m_model.sectionAt(m_body.paragraphEnd(unit.from) - 1) + 1, false);
+            held.reset();
+        };
+        orderedParallel(units.size(), threads, compute, [&](std::size_t i, LaidOut&& laid) {
+            const Unit& unit = units[i];
+            if (held) {
+                double keptBelow = 0;
+                if (!unit.table) {
+                    const auto firstLine = [](const ParagraphBox& next) {
+                        return next.before +
+                               (next.block.lines.empty() ? 0 : next.block.lines.front().height);
+                    };
+                    // Measured at the width of the paragraph that asks, as the loop does.
+                    const double askingWidth = units[*held].width;
+                    keptBelow = unit.width == askingWidth
+                                    ? firstLine(laid.box)
+                                    : firstLine(m_paragraphs.layOut(unit.from, askingWidth));
+                }
+                placeHeld(keptBelow);
+            }
+            if (unit.table) {
+                placeTable(unit.from, laid.rows);
+                return;
+            }
+            held = i;
+            heldLaid = std::move(laid);
+        });
+        if (held) placeHeld(0);
+    }
+
     // A page still being filled, when pages are drawn.
     struct OpenPage {
         PageContent content;
@@ -1083,14 +1198,15 @@ private:
     }
 
     // The content of one cell (paragraphs and nested tables) laid out at `width`.
-    Block cellBlock(int from, int to, std::size_t depth, double width) {
+    Block cellBlock(ParagraphLayouter& paragraphs, int from, int to, std::size_t depth,
+                    double width) const {
         Block block;
         double top = 0;
         double after = 0;
         for (int index = from; index < to;) {
             if (m_body.paragraphCells(index).size() > depth + 1) {
                 const int end = tableEnd(index, depth + 1);
-                const std::vector<Block> rows = tableRows(index, end, depth + 1, width);
+                const std::vector<Block> rows = tableRows(paragraphs, index, end, depth + 1, width);
                 top += after;
                 after = 0;
                 for (const Block& row : rows) {
@@ -1100,7 +1216,7 @@ private:
                 index = end;
                 continue;
             }
-            const ParagraphBox box = m_paragraphs.layOut(index, width);
+            const ParagraphBox box = paragraphs.layOut(index, width);
             top += std::max(after, box.before);
             block.append(box.block, 0, top);
             top += box.block.height;
@@ -1113,7 +1229,8 @@ private:
 
     // The rows of the table at `depth` that paragraphs [from, to) hold, laid out at `width`:
     // each row's cells side by side, as tall as the tallest.
-    std::vector<Block> tableRows(int from, int to, std::size_t depth, double width) {
+    std::vector<Block> tableRows(ParagraphLayouter& paragraphs, int from, int to, std::size_t depth,
+                                 double width) const {
         std::vector<Block> rows;
         int index = from;
         while (index < to) {
@@ -1128,7 +1245,7 @@ private:
                     ++end;
                 const auto [left, span] = cellSpan(index, depth, width);
                 const double inner = std::max(span - 2 * kCellMargin, kNarrowestMeasure);
-                const Block cell = cellBlock(index, end, depth, inner);
+                const Block cell = cellBlock(paragraphs, index, end, depth, inner);
                 rowBlock.append(cell, left + kCellMargin, 0);
                 rowBlock.height = std::max(rowBlock.height, cell.height);
                 if (m_sink) {
@@ -1167,7 +1284,7 @@ private:
         return table ? table->borderWidth : 0;
     }
 
-    void placeTable(int from, int to) {
+    void placeTable(int from, const std::vector<Block>& rows) {
         // A table keeps the space after the paragraph before it.
         if (m_used > 0) m_used += m_pendingAfter;
         m_pendingAfter = 0;
@@ -1180,7 +1297,7 @@ private:
                 dx = *table->alignment == 1 ? free / 2 : *table->alignment == 2 ? free : 0;
             }
         }
-        for (const Block& row : tableRows(from, to, 0, m_textWidth)) {
+        for (const Block& row : rows) {
             if (m_used > 0 && m_used + row.height > m_textHeight + kSlack &&
                 row.height <= m_textHeight)
                 newPage();
@@ -1267,13 +1384,14 @@ private:
     std::unordered_map<const Story*, std::unique_ptr<ParagraphLayouter>> m_headerLayouters;
 };
 
-PageLayout::PageLayout(const DocumentModel& model, fonts::TextMeasure& measure) {
-    Paginator(model, measure, *this).run();
+PageLayout::PageLayout(const DocumentModel& model, fonts::TextMeasure& measure,
+                       std::size_t threads) {
+    Paginator(model, measure, *this).run(threads);
 }
 
 void drawPages(const DocumentModel& model, fonts::TextMeasure& measure, PageSink& sink) {
     PageLayout layout;
-    Paginator(model, measure, layout, &sink).run();
+    Paginator(model, measure, layout, &sink).run(1);
 }
 
 int PageLayout::pageAt(int pos) const {
@@ -1284,7 +1402,7 @@ int PageLayout::pageAt(int pos) const {
 }
 
 std::vector<int> layoutPageNumbers(const DocumentModel& model, const std::vector<int>& positions) {
-    const PageLayout layout(model, fonts::systemTextMeasure());
+    const PageLayout layout(model, fonts::systemTextMeasure(), coreCount());
     std::vector<int> numbers;
     numbers.reserve(positions.size());
     for (const int pos : positions) numbers.push_back(layout.numberAt(pos));

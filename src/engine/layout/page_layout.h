@@ -9,6 +9,7 @@
 #include "engine/fonts/text_measure.h"
 #include "engine/layout/page_content.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace quillet::engine::layout {
@@ -29,8 +30,9 @@ struct LaidOutPage {
 
 class PageLayout {
 public:
-    // Lays out the body of `model`, measuring its text with `measure`.
-    PageLayout(const DocumentModel& model, fonts::TextMeasure& measure);
+    // Lays out the body of `model`, measuring its text with `measure`; its paragraphs and tables
+    // are broken into lines on `threads` threads (the pages come out the same on any number).
+    PageLayout(const DocumentModel& model, fonts::TextMeasure& measure, std::size_t threads = 1);
 
     const std::vector<LaidOutPage>& pages() const { return m_pages; }
     // The lines in body order.
