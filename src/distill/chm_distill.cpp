@@ -7,6 +7,7 @@
 
 #include <array>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace quillet {
 
@@ -143,15 +144,16 @@ void TCHMDistill::GetBookmark() {
 }
 
 void TCHMDistill::DistillPages() {
+    // Each page and split part file, with the contents entry its links are judged from.
+    struct Rewrite {
+        std::u16string path;
+        const TTitleList* base = nullptr;
+    };
+    std::vector<Rewrite> rewrites;
     SortedStringList<TTitleList> pages;
     for (std::size_t n = 0; n < List.size(); ++n)
         if (!List[n].Url.empty()) pages.add(List[n].Url, &List[n]);
-    for (const auto& page : pages) {
-        pulse();
-        workingFiles.rewrite(rootFolder + page.text, rootFolder, [&](const std::u16string& text) {
-            return StyleNormaliser(ChangeUrlBookmark(text, *page.object));
-        });
-    }
+    for (const auto& page : pages) rewrites.push_back({rootFolder + page.text, page.object});
     // The split part files get the same treatment, so that their links lead into the document
     // too. Their anchors are named after the page's own entry, as links into the page are.
     for (std::size_t n = 0; n < TopicList.size(); ++n) {
@@ -159,16 +161,48 @@ void TCHMDistill::DistillPages() {
         if (topic.QuoteCount <= 1 || topic.Filename.size() <= rootFolder.size()) continue;
         const std::u16string page = topic.Filename.substr(rootFolder.size());
         for (int part = 0; part < topic.Bookmarks.Count(); ++part) {
-            pulse();
             const TTitleList* base = List.GetItemByUrl(page);
             if (base == nullptr)
                 base = List.GetItemByUrl(page + u"#" + topic.Bookmarks.Items(part).Name);
-            if (base == nullptr) continue;
-            workingFiles.rewrite(topic.partFileName(part), rootFolder,
-                                 [&](const std::u16string& text) {
-                                     return StyleNormaliser(ChangeUrlBookmark(text, *base));
-                                 });
+            if (base != nullptr) rewrites.push_back({topic.partFileName(part), base});
         }
+    }
+
+    // The files are read and written here, a batch at a time, and changed on every core in
+    // between: a change reads only its page and the contents. A file named twice (in two letter
+    // cases, say) starts a new batch, so that it is read again after its first change.
+    constexpr std::size_t kBatchChars = std::size_t{8} << 20;
+    struct Read {
+        WorkingFiles::File file;
+        std::u16string text;
+    };
+    std::vector<Read> batch;
+    std::unordered_set<std::string> inBatch;
+    std::size_t next = 0;
+    while (next < rewrites.size()) {
+        batch.clear();
+        inBatch.clear();
+        std::size_t chars = 0;
+        const std::size_t first = next;
+        while (next < rewrites.size() && chars < kBatchChars) {
+            pulse();
+            WorkingFiles::File file = workingFiles.locateToWrite(rewrites[next].path, rootFolder);
+            if (!inBatch.insert(file.key).second) break;
+            std::u16string text = workingFiles.read(file);
+            chars += text.size();
+            batch.push_back({std::move(file), std::move(text)});
+            ++next;
+        }
+        orderedParallel(
+            batch.size(), threads,
+            [&](std::size_t k) {
+                return StyleNormaliser(ChangeUrlBookmark(batch[k].text, *rewrites[first + k].base));
+            },
+            [&](std::size_t k, std::u16string&& text) {
+                pulse();
+                std::u16string().swap(batch[k].text);
+                workingFiles.write(text, batch[k].file);
+            });
     }
 }
 

@@ -5,6 +5,7 @@
 #include "distill/sorted_list.h"
 #include "distill/topic_file.h"
 #include "distill/working_files.h"
+#include "platform/ordered_parallel.h"
 #include "project/chm_decompile.h"
 
 #include <chrono>
@@ -106,6 +107,9 @@ public:
     // same result; the plain way exists to show that.
     enum class Voting { Fast, Plain };
     Voting voting = Voting::Fast;
+    // The threads RemoveSame and DistillPages spread the pages' own work over; the result is
+    // the same for any number.
+    std::size_t threads = coreCount();
 
     // Gives a cancel request its chance inside a long step: at most ten times a second, an
     // empty progress report (which keeps what is shown) goes out, and a pending cancel is

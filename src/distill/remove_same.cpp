@@ -7,6 +7,7 @@
 
 #include "distill/html_tags.h"
 #include "platform/ascii.h"
+#include "platform/ordered_parallel.h"
 #include "text/html_text.h"
 #include "text/paths.h"
 #include "text/text_files.h"
@@ -199,6 +200,18 @@ private:
     std::set<int> m_grouped;
 };
 
+// Calls `step` for every page, on `threads` threads: each call touches its page only.
+template <class Step>
+void forEachPage(const std::vector<TChmTopicFile*>& pages, std::size_t threads, Step step) {
+    orderedParallel(
+        pages.size(), threads,
+        [&](std::size_t n) {
+            step(*pages[n]);
+            return true;
+        },
+        [](std::size_t, bool) {});
+}
+
 // Cuts common blocks while page j's block is shared by enough contents pages.
 template <typename Step>
 void voteAndCut(TCHMDistill& job, std::vector<TChmTopicFile*>& pages, BlockVoter& voter,
@@ -355,23 +368,23 @@ void TCHMDistill::RemoveSame() {
     const bool fast = voting == Voting::Fast;
 
     // 4. Bottom pass.
-    for (TChmTopicFile* page : pages) {
-        page->IniticalizeTags();
-        page->i = page->h;
-        page->SearchUp();
-    }
+    forEachPage(pages, threads, [](TChmTopicFile& page) {
+        page.IniticalizeTags();
+        page.i = page.h;
+        page.SearchUp();
+    });
     {
         BlockVoter voter(pages, contentsCount, fast);
         voteAndCut(*this, pages, voter, threshold, [](TChmTopicFile& page) { page.SearchUp(); });
     }
 
     // 5. Top pass, then the title pass when most contents pages show their title next.
-    for (TChmTopicFile* page : pages) {
-        page->FindText = false;
-        page->IniticalizeTags();
-        page->i = 1;
-        page->SearchDown();
-    }
+    forEachPage(pages, threads, [](TChmTopicFile& page) {
+        page.FindText = false;
+        page.IniticalizeTags();
+        page.i = 1;
+        page.SearchDown();
+    });
     BlockVoter voter(pages, contentsCount, fast);
     const auto searchDown = [](TChmTopicFile& page) { page.SearchDown(); };
     voteAndCut(*this, pages, voter, threshold, searchDown);
@@ -394,28 +407,42 @@ void TCHMDistill::RemoveSame() {
         voteAndCut(*this, pages, voter, threshold, searchDown);
     }
 
-    // 6. Distil, split and write every page.
-    for (std::size_t n = 0; n < pages.size(); ++n) {
-        pulse();
-        TChmTopicFile* page = pages[n];
-        page->Body = page->Distiller();
-        page->FindAnchors();
-        if (page->QuoteCount > 1) {
-            page->ProcessBookmarks();
-            page->Bookmarks.Sort();
-            page->SplitFileByBookmark();
-        }
-        const std::u16string text = page->BeforeBody + page->Body + page->AfterBody;
-        if (files[n])
-            workingFiles.write(text, *files[n]);
-        else
-            workingFiles.write(text, page->Filename, rootFolder);  // refused: it leads out
-        // Nothing reads the page text again; anchors, bookmarks and titles stay. Swapped out, not
-        // assigned an empty string: an assignment keeps the buffer.
-        std::u16string().swap(page->BeforeBody);
-        std::u16string().swap(page->Body);
-        std::u16string().swap(page->AfterBody);
-    }
+    // 6. Distil and split every page on every core; write them here, in their order, the split
+    // parts before the page, last part first.
+    orderedParallel(
+        pages.size(), threads,
+        [&](std::size_t n) {
+            TChmTopicFile& page = *pages[n];
+            page.Body = page.Distiller();
+            page.FindAnchors();
+            std::vector<std::u16string> parts;
+            if (page.QuoteCount > 1) {
+                page.ProcessBookmarks();
+                page.Bookmarks.Sort();
+                parts = page.SplitParts();
+            }
+            return parts;
+        },
+        [&](std::size_t n, std::vector<std::u16string>&& parts) {
+            pulse();
+            TChmTopicFile& page = *pages[n];
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                pulse();
+                workingFiles.write(page.BeforeBody + parts[k] + page.AfterBody,
+                                   page.partFileName(static_cast<int>(parts.size() - 1 - k)),
+                                   rootFolder);
+            }
+            const std::u16string text = page.BeforeBody + page.Body + page.AfterBody;
+            if (files[n])
+                workingFiles.write(text, *files[n]);
+            else
+                workingFiles.write(text, page.Filename, rootFolder);  // refused: it leads out
+            // Nothing reads the page text again; anchors, bookmarks and titles stay. Swapped out,
+            // not assigned an empty string: an assignment keeps the buffer.
+            std::u16string().swap(page.BeforeBody);
+            std::u16string().swap(page.Body);
+            std::u16string().swap(page.AfterBody);
+        });
 }
 
 }  // namespace quillet

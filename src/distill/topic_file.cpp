@@ -461,27 +461,37 @@ std::u16string TChmTopicFile::partFileName(int n) const {
     return stem + u"_" + number + extension;
 }
 
-void TChmTopicFile::SplitFileByBookmark() {
+std::vector<std::u16string> TChmTopicFile::SplitParts() const {
     const int count = Bookmarks.Count();
     const int length = static_cast<int>(Body.size());
+    std::vector<std::u16string> parts;
+    parts.reserve(static_cast<std::size_t>(count));
     for (int n = count - 1; n >= 0; --n) {
         const TBookmark& bookmark = Bookmarks.Items(n);
         // A position below 1 counts as 1; the length stays what the positions give.
         const int partLength = n == count - 1 ? length - bookmark.Position + 1
                                               : Bookmarks.Items(n + 1).Position - bookmark.Position;
         const int from = std::max(bookmark.Position, 1);
-        std::u16string part;
+        std::u16string_view part;
         if (partLength > 0 && from <= length)
-            part = Body.substr(static_cast<std::size_t>(from - 1),
-                               static_cast<std::size_t>(partLength));
-        part = DistillFragment(part, bookmark.Title);
-        if (Owner != nullptr) Owner->pulse();
-        if (Owner != nullptr)
-            Owner->workingFiles.write(BeforeBody + part + AfterBody, partFileName(n),
-                                      Owner->rootFolder);
-        else
-            writeWorkingFile(BeforeBody + part + AfterBody, partFileName(n),
-                             workingFolderOf(Filename));
+            part = std::u16string_view(Body).substr(static_cast<std::size_t>(from - 1),
+                                                    static_cast<std::size_t>(partLength));
+        parts.push_back(DistillFragment(part, bookmark.Title));
+    }
+    return parts;
+}
+
+void TChmTopicFile::SplitFileByBookmark() {
+    std::vector<std::u16string> parts = SplitParts();
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const int n = static_cast<int>(parts.size() - 1 - k);
+        const std::u16string text = BeforeBody + parts[k] + AfterBody;
+        if (Owner != nullptr) {
+            Owner->pulse();
+            Owner->workingFiles.write(text, partFileName(n), Owner->rootFolder);
+        } else {
+            writeWorkingFile(text, partFileName(n), workingFolderOf(Filename));
+        }
     }
 }
 

@@ -59,6 +59,9 @@ public:
     // Writes one split part file per bookmark (NAME_n.EXT beside the page), each part distilled
     // once more. Bookmarks must be sorted.
     void SplitFileByBookmark();
+    // The distilled body of each split part, without the head and tail parts, last part first:
+    // the order SplitFileByBookmark writes them in. Touches nothing but the page.
+    std::vector<std::u16string> SplitParts() const;
     // The file of split part n: the page's path with "_n" before its extension.
     std::u16string partFileName(int n) const;
 

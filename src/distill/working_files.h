@@ -66,9 +66,15 @@ public:
     // Throws as writeWorkingFile when `path` leads out of `rootFolder`.
     template <typename Change>
     void rewrite(const std::u16string& path, const std::u16string& rootFolder, Change change) {
-        const std::optional<File> file = locate(path, rootFolder);
+        const File file = locateToWrite(path, rootFolder);
+        write(change(read(file)), file);
+    }
+    // As locate, for a file about to be rewritten: throws as writeWorkingFile when `path` leads
+    // out of `rootFolder`.
+    File locateToWrite(const std::u16string& path, const std::u16string& rootFolder) const {
+        std::optional<File> file = locate(path, rootFolder);
         if (!file) refuseToWrite(path);
-        write(change(read(*file)), *file);
+        return std::move(*file);
     }
 
     // Lets go of the held bytes of `file`, whose text the caller has read and will write back,

@@ -46,9 +46,9 @@ void orderedParallel(std::size_t count, std::size_t threads, Compute&& compute, 
     };
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<Slot> slots(ahead);  // item i in slots[i % ahead]
-    std::size_t next = 0;            // the next item to claim
-    std::size_t taken = 0;           // items consumed so far
+    std::vector<Slot> waiting(ahead);  // item i in waiting[i % ahead]
+    std::size_t next = 0;              // the next item to claim
+    std::size_t taken = 0;             // items consumed so far
     bool stop = false;
 
     const auto work = [&] {
@@ -66,7 +66,7 @@ void orderedParallel(std::size_t count, std::size_t threads, Compute&& compute, 
                 error = std::current_exception();
             }
             lock.lock();
-            Slot& slot = slots[i % ahead];
+            Slot& slot = waiting[i % ahead];
             slot.value = std::move(value);
             slot.error = error;
             slot.done = true;
@@ -89,7 +89,7 @@ void orderedParallel(std::size_t count, std::size_t threads, Compute&& compute, 
             std::optional<Result> value;
             {
                 std::unique_lock lock(mutex);
-                Slot& slot = slots[i % ahead];
+                Slot& slot = waiting[i % ahead];
                 changed.wait(lock, [&] { return slot.done; });
                 if (slot.error) std::rethrow_exception(slot.error);
                 value = std::move(slot.value);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 namespace quillet {
 namespace {
@@ -98,6 +99,70 @@ TEST(Distill, LongStepsReportSoThatACancelActsInsideThem) {
     };
     EXPECT_THROW(job.Execute(), Cancelled);
     EXPECT_EQ(reports, (std::vector<std::u16string>{u"Analyzing...", u""}));
+}
+
+// A help file's unpacked pages: a shared header and footer, links between the pages (some to
+// anchors), and a page that several entries split at their anchors.
+void writeHelpPages(const std::filesystem::path& folder, TCHMDistill& job) {
+    job.rootFolder = fromPath(folder) + u"/";
+    const auto entry = [&](std::string title, std::string url, int level) {
+        TTitleList& e = job.List.add();
+        e.Topic = fromUtf8(title);
+        e.Url = fromUtf8(url);
+        e.Level = level;
+    };
+    for (int n = 0; n < 40; ++n) {
+        const std::string name = "topic" + std::to_string(n) + ".htm";
+        std::ofstream(folder / name)
+            << "<html><head><title>Topic " << n << "</title></head><body>"
+            << "<div class=nav>Home | Index | Search this help</div><h1>Topic " << n << "</h1>"
+            << "<p>Words of topic " << n << ".</p><p><a name=\"part\"></a>The part of topic " << n
+            << ", " << std::string(static_cast<std::size_t>(n * 13 % 200), 'x')
+            << " and <a href=\"topic" << (n * 7 + 3) % 40
+            << ".htm#part\">a link</a>, <a href=\"guide.htm#remove\">removing</a>.</p>"
+            << "<p>Copyright 2020 Example Corporation</p></body></html>";
+        entry("Topic " + std::to_string(n), name, n % 3 == 0 ? 0 : 1);
+    }
+    std::ofstream(folder / "guide.htm")
+        << "<html><body><div class=nav>Home | Index | Search this help</div>"
+        << "<p>Introduction to the guide, long enough to be text.</p>"
+        << "<h2><a name=\"install\"></a>Installing</h2><p>Run <a href=topic1.htm>setup</a>.</p>"
+        << "<h2 id=remove>Removing</h2><p>Use the control panel to remove it.</p>"
+        << "<p>Copyright 2020 Example Corporation</p></body></html>";
+    entry("Guide", "guide.htm", 0);
+    entry("Installing", "guide.htm#install", 1);
+    entry("Removing", "guide.htm#remove", 1);
+}
+
+TEST(Distill, GivesTheSamePagesOnAnyNumberOfThreads) {
+    testing::TempDir one, many;
+    TCHMDistill alone, spread;
+    writeHelpPages(one.path(), alone);
+    writeHelpPages(many.path(), spread);
+    alone.threads = 1;
+    spread.threads = 4;
+    alone.Execute();
+    spread.Execute();
+
+    ASSERT_EQ(alone.List.size(), spread.List.size());
+    for (std::size_t n = 0; n < alone.List.size(); ++n) {
+        EXPECT_EQ(alone.List[n].Url, spread.List[n].Url) << n;
+        EXPECT_EQ(alone.List[n].Topic, spread.List[n].Topic) << n;
+    }
+    const auto contents = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    int files = 0;
+    for (const auto& item : std::filesystem::directory_iterator(one.path())) {
+        const auto name = item.path().filename();
+        SCOPED_TRACE(name.string());
+        EXPECT_EQ(contents(item.path()), contents(many.path() / name));
+        ++files;
+    }
+    EXPECT_GT(files, 42) << "the guide is split into part files";
+    EXPECT_NE(contents(one.path() / "topic5.htm").find("href=\"#"), std::string::npos)
+        << "links between topics are made into the document's";
 }
 
 TEST(TopicFileList, FindsFilesWithoutRegardToCase) {
