@@ -1,6 +1,7 @@
 // The whole distillation stage on a generated project whose pages share a header and footer,
 // at three sizes, to show how it grows with the number of pages: with contents listing every
-// page, and without contents, which are then made from the links of the first page on.
+// page, and without contents, which are then made from the links of the first page on. The
+// 5,000-page project is distilled on one thread and on two as well (pages per second).
 
 #include "distill/chm_distill.h"
 #include "platform/utf.h"
@@ -87,6 +88,32 @@ BENCHMARK(BM_DistillProject)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+
+void BM_DistillProjectOnThreads(benchmark::State& state) {
+    const auto folder = std::filesystem::temp_directory_path() / "quillet-bench-distill";
+    constexpr int kPages = 5000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TCHMDistill job;
+        job.threads = static_cast<std::size_t>(state.range(0));
+        generateProject(folder, kPages, job, true);
+        state.ResumeTiming();
+        job.Execute();
+        benchmark::DoNotOptimize(job.List.size());
+    }
+    std::filesystem::remove_all(folder);
+    state.counters["pages_per_second"] =
+        benchmark::Counter(static_cast<double>(kPages) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_DistillProjectOnThreads)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_DistillProjectWithoutContents)
     ->Arg(1250)

@@ -2,7 +2,7 @@
 // variable QUILLET_LAYOUT_DOCX; bench/layout_bench.sh makes one from the generated 5,000-topic
 // help file) is read once, then laid out again and again. Reports pages laid out per second; the
 // text measure's caches are warm after the first round, as they are in a conversion after its
-// first pages.
+// first pages. Run on one thread and on two.
 #include "automation/class_registry.h"
 #include "engine/fonts/text_measure.h"
 #include "engine/layout/page_layout.h"
@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -31,15 +32,21 @@ void BM_LayOutDocument(benchmark::State& state) {
     const engine::DocumentModel& model = *engine::documentModel(doc);
     std::size_t pages = 0;
     for (auto _ : state) {
-        const engine::layout::PageLayout layout(model, engine::fonts::systemTextMeasure());
+        const engine::layout::PageLayout layout(model, engine::fonts::systemTextMeasure(),
+                                                static_cast<std::size_t>(state.range(0)));
         pages = layout.pages().size();
         benchmark::DoNotOptimize(layout.lines().data());
     }
     state.counters["pages"] = static_cast<double>(pages);
-    state.counters["pages_per_second"] = benchmark::Counter(
-        static_cast<double>(pages) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    state.counters["pages_per_second"] =
+        benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_LayOutDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayOutDocument)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

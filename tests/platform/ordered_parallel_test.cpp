@@ -28,6 +28,16 @@ TEST(OrderedParallel, ResultsArriveInOrderWhateverTheThreadCount) {
         ASSERT_EQ(seen.size(), 200u) << threads;
         for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], i);
     }
+    // Many cheap items are handed over in runs; each still comes once, in its place.
+    std::size_t expected = 0;
+    orderedParallel(
+        100003, 2, [](std::size_t i) { return i; },
+        [&](std::size_t i, std::size_t result) {
+            ASSERT_EQ(i, expected);
+            ASSERT_EQ(result, i);
+            ++expected;
+        });
+    EXPECT_EQ(expected, 100003u);
 }
 
 TEST(OrderedParallel, NoMoreThanTheWindowIsComputedAheadOfTheConsumer) {
@@ -56,7 +66,7 @@ TEST(OrderedParallel, AFailingItemOrConsumerStopsTheWorkAndReachesTheCaller) {
                          if (i == 5) throw std::runtime_error("cancelled");
                      }),
                  std::runtime_error);
-    EXPECT_LT(computed.load(), 100u);
+    EXPECT_LT(computed.load(), 10000u);  // a window of runs ahead, not the whole count
 }
 
 }  // namespace
