@@ -174,6 +174,16 @@ void forEachPiece(std::u16string_view text, Piece piece) {
     if (start < text.size()) piece(start, text.size());
 }
 
+// Pieces are found in the caches by a view of the text, without a copy.
+struct PieceHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view piece) const noexcept {
+        return std::hash<std::u16string_view>()(piece);
+    }
+};
+template <typename Value>
+using PieceMap = std::unordered_map<std::u16string, Value, PieceHash, std::equal_to<>>;
+
 using HbBuffer = std::unique_ptr<hb_buffer_t, decltype(&hb_buffer_destroy)>;
 
 class SystemTextMeasure final : public TextMeasure {
@@ -186,10 +196,33 @@ public:
     }
 
     double width(std::u16string_view text, const FontRequest& font) override {
+        // The cached pieces are found under one shared lock, the request looked up once; the
+        // others are measured after it. The widths are added in the pieces' order either way.
+        thread_local std::vector<double> widths;
+        widths.clear();
+        bool missed = false;
+        {
+            std::shared_lock lock(m_widthMutex);
+            const auto forRequest = m_widths.find(font);
+            forEachPiece(text, [&](std::size_t start, std::size_t end) {
+                double w = -1;
+                if (forRequest != m_widths.end()) {
+                    const auto found = forRequest->second.find(text.substr(start, end - start));
+                    if (found != forRequest->second.end()) w = found->second;
+                }
+                missed = missed || w < 0;
+                widths.push_back(w);
+            });
+        }
+        if (missed) {
+            std::size_t n = 0;
+            forEachPiece(text, [&](std::size_t start, std::size_t end) {
+                if (widths[n] < 0) widths[n] = pieceWidth(text.substr(start, end - start), font);
+                ++n;
+            });
+        }
         double total = 0;
-        forEachPiece(text, [&](std::size_t start, std::size_t end) {
-            total += pieceWidth(text.substr(start, end - start), font);
-        });
+        for (const double w : widths) total += w;
         return total;
     }
 
@@ -255,7 +288,7 @@ private:
             std::shared_lock lock(m_widthMutex);
             const auto forRequest = m_widths.find(request);
             if (forRequest != m_widths.end()) {
-                const auto found = forRequest->second.find(std::u16string(piece));
+                const auto found = forRequest->second.find(piece);
                 if (found != forRequest->second.end()) return found->second;
             }
         }
@@ -347,7 +380,7 @@ private:
             std::shared_lock lock(m_shapeMutex);
             const auto forRequest = m_shapes.find(request);
             if (forRequest != m_shapes.end()) {
-                const auto found = forRequest->second.find(std::u16string(piece));
+                const auto found = forRequest->second.find(piece);
                 if (found != forRequest->second.end()) return found->second;
             }
         }
@@ -525,13 +558,11 @@ private:
     std::unordered_map<FontRequest, std::unique_ptr<ResolvedRequest>> m_resolved;
 
     std::shared_mutex m_widthMutex;  // over the widths
-    std::unordered_map<FontRequest, std::unordered_map<std::u16string, double>> m_widths;
+    std::unordered_map<FontRequest, PieceMap<double>> m_widths;
     std::size_t m_widthCount = 0;
 
     std::shared_mutex m_shapeMutex;  // over the shaped pieces
-    std::unordered_map<FontRequest,
-                       std::unordered_map<std::u16string, std::shared_ptr<const ShapedPiece>>>
-        m_shapes;
+    std::unordered_map<FontRequest, PieceMap<std::shared_ptr<const ShapedPiece>>> m_shapes;
     std::size_t m_shapeGlyphs = 0;
 };
 
