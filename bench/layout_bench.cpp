@@ -35,7 +35,7 @@ void BM_LayOutDocument(benchmark::State& state) {
         const engine::layout::PageLayout layout(model, engine::fonts::systemTextMeasure(),
                                                 static_cast<std::size_t>(state.range(0)));
         pages = layout.pages().size();
-        benchmark::DoNotOptimize(layout.lines().data());
+        benchmark::DoNotOptimize(layout.lines().size());
     }
     state.counters["pages"] = static_cast<double>(pages);
     state.counters["pages_per_second"] =

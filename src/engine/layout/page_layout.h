@@ -10,6 +10,7 @@
 #include "engine/layout/page_content.h"
 
 #include <cstddef>
+#include <deque>
 #include <vector>
 
 namespace quillet::engine::layout {
@@ -35,8 +36,9 @@ public:
     PageLayout(const DocumentModel& model, fonts::TextMeasure& measure, std::size_t threads = 1);
 
     const std::vector<LaidOutPage>& pages() const { return m_pages; }
-    // The lines in body order.
-    const std::vector<LineBox>& lines() const { return m_lines; }
+    // The lines in body order. A deque: a long document has millions, and a vector's growth
+    // would hold them twice over while it moves them.
+    const std::deque<LineBox>& lines() const { return m_lines; }
     // The page (counted from 0) that body position `pos` shows on; positions past the end are on
     // the last page.
     int pageAt(int pos) const;
@@ -48,7 +50,7 @@ private:
     friend class Paginator;
     friend void drawPages(const DocumentModel&, fonts::TextMeasure&, PageSink&);
     std::vector<LaidOutPage> m_pages;
-    std::vector<LineBox> m_lines;
+    std::deque<LineBox> m_lines;
 };
 
 // Lays out the body of `model` and draws each page as it is finished, headers and footers
