@@ -796,6 +796,7 @@ void EndWordSession(TWordSession& session, TChmToDocPDF& job) {
     }
     std::error_code ec;
     if (!session.TempDocument.empty()) std::filesystem::remove(toPath(session.TempDocument), ec);
+    if (session.FolderRemoval.joinable()) session.FolderRemoval.join();
     if (!job.rootFolder.empty()) DeleteFolder(job.rootFolder);
     session.Filter.RevokeFilter();
     quietly(u"", 0);
@@ -854,6 +855,11 @@ void OutputWord(TChmToDocPDF& job, const WordStageOptions& options) {
         if (session.MarkIndex) AddIndexHeading(session);
         RefreshDocument(session, job);
         FitPictures(session, job);
+        // Every picture is in the document now and nothing reads the working folder again: its
+        // files go while the contents are laid out and the document is written.
+        session.FolderRemoval = std::jthread([folder = job.rootFolder] {
+            if (!folder.empty()) DeleteFolder(folder);
+        });
         AddHeaderFooter(session, job);
         UpdateContents(session, job);
         SaveOutput(session, job);

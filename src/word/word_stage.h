@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace quillet {
@@ -38,6 +39,8 @@ struct TWordSession {
     // Whether headings get their entries' index marks and the document an index at the back.
     bool MarkIndex = false;
     IOleMessageFilter Filter;
+    // Removes the working folder once the document holds every picture; joined at the end.
+    std::jthread FolderRemoval;
 };
 
 // What the front end wants done with the written document; by default nothing.
