@@ -426,12 +426,7 @@ void TCHMDistill::RemoveSame() {
         [&](std::size_t n, std::vector<std::u16string>&& parts) {
             pulse();
             TChmTopicFile& page = *pages[n];
-            for (std::size_t k = 0; k < parts.size(); ++k) {
-                pulse();
-                workingFiles.write(page.BeforeBody + parts[k] + page.AfterBody,
-                                   page.partFileName(static_cast<int>(parts.size() - 1 - k)),
-                                   rootFolder);
-            }
+            page.WriteSplitParts(parts);
             const std::u16string text = page.BeforeBody + page.Body + page.AfterBody;
             if (files[n])
                 workingFiles.write(text, *files[n]);

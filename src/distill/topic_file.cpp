@@ -482,7 +482,10 @@ std::vector<std::u16string> TChmTopicFile::SplitParts() const {
 }
 
 void TChmTopicFile::SplitFileByBookmark() {
-    std::vector<std::u16string> parts = SplitParts();
+    WriteSplitParts(SplitParts());
+}
+
+void TChmTopicFile::WriteSplitParts(const std::vector<std::u16string>& parts) const {
     for (std::size_t k = 0; k < parts.size(); ++k) {
         const int n = static_cast<int>(parts.size() - 1 - k);
         const std::u16string text = BeforeBody + parts[k] + AfterBody;

@@ -62,6 +62,8 @@ public:
     // The distilled body of each split part, without the head and tail parts, last part first:
     // the order SplitFileByBookmark writes them in. Touches nothing but the page.
     std::vector<std::u16string> SplitParts() const;
+    // Writes the parts SplitParts gave, each between the page's head and tail parts.
+    void WriteSplitParts(const std::vector<std::u16string>& parts) const;
     // The file of split part n: the page's path with "_n" before its extension.
     std::u16string partFileName(int n) const;
 

@@ -880,11 +880,13 @@ private:
         std::vector<Block> rows;
     };
 
-    // The text width of section `index`, as startSection sets it.
+    // The text width of section `index`, as startSection sets it; `current` past the last.
     double textWidthOf(int index, double current) const {
         const auto& sections = m_model.sections();
         if (index < 0 || index >= static_cast<int>(sections.size())) return current;
-        const PageSetup& page = sections[static_cast<std::size_t>(index)].page;
+        return textWidthOf(sections[static_cast<std::size_t>(index)].page);
+    }
+    static double textWidthOf(const PageSetup& page) {
         return std::max(page.pageWidth - page.leftMargin - page.rightMargin, 72.0);
     }
 
@@ -955,15 +957,11 @@ private:
             if (held) {
                 double keptBelow = 0;
                 if (!unit.table) {
-                    const auto firstLine = [](const ParagraphBox& next) {
-                        return next.before +
-                               (next.block.lines.empty() ? 0 : next.block.lines.front().height);
-                    };
                     // Measured at the width of the paragraph that asks, as the loop does.
                     const double askingWidth = units[*held].width;
                     keptBelow = unit.width == askingWidth
-                                    ? firstLine(laid.box)
-                                    : firstLine(m_paragraphs.layOut(unit.from, askingWidth));
+                                    ? firstLineOf(laid.box)
+                                    : firstLineOf(m_paragraphs.layOut(unit.from, askingWidth));
                 }
                 placeHeld(keptBelow);
             }
@@ -990,7 +988,7 @@ private:
         m_section = index;
         const Section& s = sections[static_cast<std::size_t>(index)];
         m_textHeight = std::max(s.page.pageHeight - s.page.topMargin - s.page.bottomMargin, 72.0);
-        m_textWidth = std::max(s.page.pageWidth - s.page.leftMargin - s.page.rightMargin, 72.0);
+        m_textWidth = textWidthOf(s.page);
         if (first || s.breakType != 3) {
             newPage();
             if (!first && (s.breakType == 4 || s.breakType == 5) &&
@@ -1027,8 +1025,12 @@ private:
     // kept with it needs below itself on the same page.
     double nextFirstLine(int index) {
         if (!m_body.paragraphCells(index).empty()) return 0;
-        const ParagraphBox next = m_paragraphs.layOut(index, m_textWidth);
-        return next.before + (next.block.lines.empty() ? 0 : next.block.lines.front().height);
+        return firstLineOf(m_paragraphs.layOut(index, m_textWidth));
+    }
+
+    // The room a paragraph's first line takes below the one before it.
+    static double firstLineOf(const ParagraphBox& box) {
+        return box.before + (box.block.lines.empty() ? 0 : box.block.lines.front().height);
     }
 
     void placeParagraph(const ParagraphBox& box, double keptBelow) {
