@@ -330,7 +330,7 @@ void TCHMDistill::RemoveSame() {
     for (std::size_t n = 0; n < sources.size(); ++n) {
         pulse();
         const auto& file = files[n];
-        const TChmTopicFile& topic = TopicList.add(
+        TChmTopicFile& topic = TopicList.add(
             std::make_unique<TChmTopicFile>(sources[n].first, sources[n].second, this,
                                             file ? workingFiles.read(*file) : std::u16string()));
         // A page with a body is written back in step 6 with its head part at least, so a held
@@ -338,6 +338,7 @@ void TCHMDistill::RemoveSame() {
         if (file && --readingsLeft[file->key] == 0 &&
             !(topic.BeforeBody.empty() && topic.AfterBody.empty()))
             workingFiles.release(*file);
+        topic.compact();
     }
     const int contentsCount = static_cast<int>(Files.size());
 
@@ -385,27 +386,31 @@ void TCHMDistill::RemoveSame() {
         page.i = 1;
         page.SearchDown();
     });
-    BlockVoter voter(pages, contentsCount, fast);
-    const auto searchDown = [](TChmTopicFile& page) { page.SearchDown(); };
-    voteAndCut(*this, pages, voter, threshold, searchDown);
-    cutRunningHeads(pages, contentsCount, voter);
-    int titled = 0;
-    for (int n = 0; n < contentsCount; ++n)
-        if (const TChmTopicFile& page = *pages[static_cast<std::size_t>(n)];
-            page.IsTitle(page.Text, page.TextPictureChars))
-            ++titled;
-    if (titled > contentsCount * 0.8) {
-        // The pages whose block is no title keep it: it is their own text.
-        for (std::size_t n = 0; n < pages.size(); ++n) {
-            TChmTopicFile& page = *pages[n];
-            page.Title3 = page.Text;
-            if (!page.IsTitle(page.Text, page.TextPictureChars)) continue;
-            page.TitleFound = true;
-            page.SearchDown();
-            voter.update(static_cast<int>(n));
-        }
+    {
+        BlockVoter voter(pages, contentsCount, fast);
+        const auto searchDown = [](TChmTopicFile& page) { page.SearchDown(); };
         voteAndCut(*this, pages, voter, threshold, searchDown);
+        cutRunningHeads(pages, contentsCount, voter);
+        int titled = 0;
+        for (int n = 0; n < contentsCount; ++n)
+            if (const TChmTopicFile& page = *pages[static_cast<std::size_t>(n)];
+                page.IsTitle(page.Text, page.TextPictureChars))
+                ++titled;
+        if (titled > contentsCount * 0.8) {
+            // The pages whose block is no title keep it: it is their own text.
+            for (std::size_t n = 0; n < pages.size(); ++n) {
+                TChmTopicFile& page = *pages[n];
+                page.Title3 = page.Text;
+                if (!page.IsTitle(page.Text, page.TextPictureChars)) continue;
+                page.TitleFound = true;
+                page.SearchDown();
+                voter.update(static_cast<int>(n));
+            }
+            voteAndCut(*this, pages, voter, threshold, searchDown);
+        }
     }
+    // The walks are over: their state would only sit beside the pages while they are distilled.
+    for (TChmTopicFile* page : pages) page->endWalks();
 
     // 6. Distil and split every page on every core; write them here, in their order, the split
     // parts before the page, last part first.
@@ -413,6 +418,7 @@ void TCHMDistill::RemoveSame() {
         pages.size(), threads,
         [&](std::size_t n) {
             TChmTopicFile& page = *pages[n];
+            page.expand();
             page.Body = page.Distiller();
             page.FindAnchors();
             std::vector<std::u16string> parts;

@@ -65,6 +65,33 @@ std::u16string TChmTopicFile::PreprocessForSpecialHelpAuthoringTools(const std::
     return replaceIgnoringAsciiCase(text, u"mso-outline-level: ", u"mso-out1ine-1evel: ");
 }
 
+void TChmTopicFile::compact() {
+    if (m_compacted) return;
+    m_compactBefore = CompactText(BeforeBody);
+    m_compactBody = CompactText(Body);
+    m_compactAfter = CompactText(AfterBody);
+    // Swapped out, not cleared: clearing keeps the buffers.
+    std::u16string().swap(BeforeBody);
+    std::u16string().swap(Body);
+    std::u16string().swap(AfterBody);
+    m_compacted = true;
+}
+
+void TChmTopicFile::expand() {
+    if (!m_compacted) return;
+    BeforeBody = m_compactBefore.release();
+    Body = m_compactBody.release();
+    AfterBody = m_compactAfter.release();
+    m_compacted = false;
+}
+
+void TChmTopicFile::endWalks() {
+    Tags = THtmlTags();
+    std::u16string().swap(Text);
+    std::u16string().swap(TagAll);
+    std::u16string().swap(TagName);
+}
+
 void TChmTopicFile::IniticalizeTags() {
     Tags.reset();
     CurrentIndex = 0;
@@ -89,7 +116,7 @@ int TChmTopicFile::SearchDown() {
         TextPictureChars = 0;
     }
     for (; i <= h; ++i) {
-        const char16_t c = Body[static_cast<std::size_t>(i - 1)];
+        const char16_t c = bodyAt(i);
         std::optional<ParsedTag> tag;
         if (resuming) {
             // Back at the break tag where the previous call returned its block.
@@ -166,7 +193,7 @@ int TChmTopicFile::SearchUp() {
     Text.clear();
     TextHasLink = false;
     for (; i >= 1; --i) {
-        const char16_t c = Body[static_cast<std::size_t>(i - 1)];
+        const char16_t c = bodyAt(i);
         if (c == u'>') {
             InTag = IsTagName = true;
             reversedName.clear();

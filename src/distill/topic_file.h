@@ -6,6 +6,7 @@
 #include "distill/bookmarks.h"
 #include "distill/html_tags.h"
 #include "distill/sorted_list.h"
+#include "text/compact_text.h"
 
 #include <memory>
 #include <string>
@@ -67,6 +68,14 @@ public:
     // The file of split part n: the page's path with "_n" before its extension.
     std::u16string partFileName(int n) const;
 
+    // Holds the page text (BeforeBody, Body, AfterBody) in one byte per character where it can
+    // until expand() gives it back: the walkers read the body either way. Twenty thousand pages
+    // wait between the walks this way in half the memory.
+    void compact();
+    void expand();
+    // Lets go of the walker's state (its stack, block and tag) once no walk resumes.
+    void endWalks();
+
     TCHMDistill* Owner = nullptr;
     std::u16string Filename;
     StringSet Anchors;
@@ -97,6 +106,15 @@ public:
     THtmlTags Tags;
 
 private:
+    // The body's character at walker position p (from 1), compacted or not.
+    char16_t bodyAt(int p) const {
+        const auto n = static_cast<std::size_t>(p - 1);
+        return m_compacted ? m_compactBody[n] : Body[n];
+    }
+
+    CompactText m_compactBefore, m_compactBody, m_compactAfter;
+    bool m_compacted = false;
+
     // The file name of an img tag's src, unless it names a navigation picture.
     static std::optional<std::u16string> pictureName(std::u16string_view imgTag);
 };
