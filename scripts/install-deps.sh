@@ -17,6 +17,7 @@ packages=(
     libcli11-dev      # the command line's options, their checks and --help, declared once
     libzip-dev        # the document engine writes .docx packages
     zlib1g-dev        # ... deflating their long parts on every core
+    libjemalloc-dev   # the programs allocate with jemalloc: less memory kept back from threads
     libpugixml-dev    # ... and their XML parts
     libstb-dev        # picture sizes
     libgumbo-dev      # the engine reads topic pages with a browser-grade HTML parser
