@@ -46,7 +46,8 @@ BookmarkNames::BookmarkNames(const DocumentModel& model) {
     auto gather = [&](const Story& story) {
         for (const auto& b : story.bookmarks()) originals.emplace(lowerAscii(b->name), b->name);
         for (const auto& h : story.hyperlinks())
-            if (!h->subAddress.empty()) originals.emplace(lowerAscii(h->subAddress), h->subAddress);
+            if (!h->subAddress.empty())
+                originals.emplace(lowerAscii(h->subAddress.str()), h->subAddress.str());
     };
     gather(model.body());
     for (const Section& s : model.sections()) {

@@ -291,8 +291,18 @@ void Story::removeBookmark(Bookmark* bookmark) {
     removeItem(m_bookmarks, bookmark);
 }
 
+std::shared_ptr<Hyperlink> Story::pooled(const Hyperlink& link, int shift) {
+    auto kept = std::make_shared<Hyperlink>();
+    kept->start = link.start + shift;
+    kept->end = link.end + shift;
+    kept->address = m_linkTexts.share(link.address);
+    kept->subAddress = m_linkTexts.share(link.subAddress);
+    kept->screenTip = m_linkTexts.share(link.screenTip);
+    return kept;
+}
+
 Hyperlink& Story::addHyperlink(const Hyperlink& link) {
-    return addInOrder(m_hyperlinks, std::make_shared<Hyperlink>(link));
+    return addInOrder(m_hyperlinks, pooled(link, 0));
 }
 
 void Story::removeHyperlink(Hyperlink* link) {
@@ -427,7 +437,10 @@ void Story::insert(int pos, const Fragment& content) {
         kept.end += pos;
     }
     addBookmarks(bookmarks);
-    addAllInOrder(m_hyperlinks, shifted<Hyperlink>(content.hyperlinks, pos));
+    std::vector<std::shared_ptr<Hyperlink>> links;
+    links.reserve(content.hyperlinks.size());
+    for (const Hyperlink& link : content.hyperlinks) links.push_back(pooled(link, pos));
+    addAllInOrder(m_hyperlinks, std::move(links));
     addAllInOrder(m_fields, shifted<Field>(content.fields, pos));
     addAllInOrder(m_pictures, shifted<InlinePicture>(content.pictures, pos));
     for (Shape s : content.shapes) {

@@ -191,6 +191,9 @@ private:
     };
     std::unordered_set<Bookmark*, NameHash, NameEqual> m_bookmarksByName;
     std::vector<std::shared_ptr<Hyperlink>> m_hyperlinks;
+    TextPool m_linkTexts;  // the texts of the hyperlinks
+    // A hyperlink to keep, its texts shared from m_linkTexts.
+    std::shared_ptr<Hyperlink> pooled(const Hyperlink& link, int shift);
     std::vector<std::shared_ptr<Field>> m_fields;
     std::vector<std::shared_ptr<InlinePicture>> m_pictures;
     std::vector<std::shared_ptr<Shape>> m_shapes;

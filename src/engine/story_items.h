@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/picture.h"
+#include "engine/shared_text.h"
 #include "engine/span_index.h"
 
 #include <algorithm>
@@ -19,11 +20,11 @@ struct Bookmark : Span {
 };
 
 // A hyperlink over its shown text: to a file or web address, or to a bookmark of this document
-// (subAddress), or both.
+// (subAddress), or both. The story holds each distinct text once.
 struct Hyperlink : Span {
-    std::u16string address;
-    std::u16string subAddress;
-    std::u16string screenTip;
+    SharedText address;
+    SharedText subAddress;
+    SharedText screenTip;
 };
 
 // A field, from its begin character to just after its end character. Its code is the text from

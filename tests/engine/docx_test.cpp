@@ -595,7 +595,8 @@ TEST_F(DocxOutput, EveryPlaceLeavesOutWhatXmlCannotHold) {
              m.insert(m.body(), 0, std::move(f));
          },
          [](Model& m) {
-             return m.body().hyperlinks().empty() ? u"no link" : m.body().hyperlinks()[0]->address;
+             return m.body().hyperlinks().empty() ? u"no link"
+                                                  : m.body().hyperlinks()[0]->address.str();
          }},
         {"hyperlink tip", anyText,
          [](Model& m, const std::u16string& t) {
@@ -610,7 +611,7 @@ TEST_F(DocxOutput, EveryPlaceLeavesOutWhatXmlCannotHold) {
          },
          [](Model& m) {
              return m.body().hyperlinks().empty() ? u"no link"
-                                                  : m.body().hyperlinks()[0]->screenTip;
+                                                  : m.body().hyperlinks()[0]->screenTip.str();
          }},
         {"picture description", anyText,
          [](Model& m, const std::u16string& t) {

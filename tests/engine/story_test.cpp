@@ -242,7 +242,7 @@ std::string order(const std::vector<std::shared_ptr<T>>& items) {
         if constexpr (requires { item->name; })
             out += std::string(item->name.begin(), item->name.end());
         if constexpr (requires { item->subAddress; })
-            out += std::string(item->subAddress.begin(), item->subAddress.end());
+            out += std::string(item->subAddress.view().begin(), item->subAddress.view().end());
         out += " ";
     }
     return out;
@@ -310,6 +310,33 @@ TEST(StoryItems, AFragmentsItemsMergeAsIfAddedOneByOne) {
     EXPECT_EQ(merged.findBookmark(u"e2")->start, 8);
     EXPECT_EQ(merged.bookmarks().size(), 8u);
     EXPECT_EQ(merged.checkInvariants(), "");
+}
+
+TEST(StoryItems, HyperlinksToOnePlaceHoldItsNameOnce) {
+    // Each link comes separately, by insertion or one by one, its texts made apart from the
+    // others'; an edit of one link's tip leaves the others' alone.
+    Story story;
+    story.insert(0, Fragment::plain(u"abcdef"));
+    const auto link = [](int start, std::u16string target) {
+        Hyperlink h;
+        h.start = start;
+        h.end = start + 1;
+        h.subAddress = std::move(target);
+        h.screenTip = u"tip";
+        return h;
+    };
+    story.addHyperlink(link(0, u"Chapter_2"));
+    Fragment fragment = Fragment::plain(u"xy");
+    fragment.hyperlinks = {link(0, u"Chapter_2"), link(1, u"Chapter_3")};
+    story.insert(3, fragment);
+    const auto& links = story.hyperlinks();
+    ASSERT_EQ(links.size(), 3u);
+    EXPECT_TRUE(links[0]->subAddress.sharesWith(links[1]->subAddress));
+    EXPECT_FALSE(links[1]->subAddress.sharesWith(links[2]->subAddress));
+    EXPECT_EQ(links[2]->subAddress, u"Chapter_3");
+    links[0]->screenTip = u"changed";
+    EXPECT_EQ(links[1]->screenTip, u"tip");
+    EXPECT_TRUE(links[1]->screenTip.sharesWith(links[2]->screenTip));
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ TEST_F(WordStageOnTheEngine, BuildsTheDocumentFromTheContentsTree) {
     // Links: the contents' entries, the page's link to Bookmark1, the web address.
     std::vector<std::string> links;
     for (const auto& h : m.body().hyperlinks())
-        links.push_back(toUtf8(h->address + u"#" + h->subAddress));
+        links.push_back(toUtf8(h->address.str() + u"#" + h->subAddress.str()));
     EXPECT_EQ(links, (std::vector<std::string>{"#_Toc100000001", "#_Toc100000002", "#_Toc100000003",
                                                "#Bookmark1", "http://example.com/#"}));
     // The picture, still linked after the refresh, is stored and fitted to the text width with

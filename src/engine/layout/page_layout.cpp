@@ -721,8 +721,8 @@ private:
             if (link.subAddress.empty()) return;
             area.destination = link.subAddress;
         } else {
-            area.uri =
-                link.subAddress.empty() ? link.address : link.address + u"#" + link.subAddress;
+            area.uri = link.subAddress.empty() ? link.address.str()
+                                               : link.address.str() + u"#" + link.subAddress.str();
         }
         if (!out.links.empty()) {
             LinkArea& last = out.links.back();
