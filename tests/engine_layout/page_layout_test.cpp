@@ -253,6 +253,17 @@ TEST_F(TableLayout, LayingOutOnSeveralThreadsGivesTheSamePages) {
         for (std::size_t p = 0; p < one.pages().size(); ++p)
             EXPECT_EQ(many.pages()[p].number, one.pages()[p].number);
     }
+
+    // Kept without its lines, a layout gives every position the page of the last line that
+    // starts at or before it.
+    const PageLayout pagesOnly(model(), m_measure, 2, PageLayout::Detail::Pages);
+    EXPECT_TRUE(pagesOnly.lines().empty());
+    std::size_t line = 0;
+    for (int pos = 0; pos < model().body().length(); ++pos) {
+        while (line + 1 < one.lines().size() && one.lines()[line + 1].start <= pos) ++line;
+        const int expected = one.lines()[line].start <= pos ? one.lines()[line].page : 0;
+        ASSERT_EQ(pagesOnly.pageAt(pos), expected) << "position " << pos;
+    }
 }
 
 // Keeps what each drawn page shows.

@@ -1069,7 +1069,10 @@ private:
     // `dx` right of the text area's left edge.
     void record(const Line& line, int onPage, double top, double dx) {
         if (!m_sink) {
-            m_out.m_lines.push_back({line.start, line.end, onPage, top, line.height});
+            if (m_out.m_pageChanges.empty() || m_out.m_pageChanges.back().page != onPage)
+                m_out.m_pageChanges.push_back({line.start, onPage});
+            if (m_out.m_keepLines)
+                m_out.m_lines.push_back({line.start, line.end, onPage, top, line.height});
             return;
         }
         OpenPage& open = openPage(onPage);
@@ -1387,7 +1390,8 @@ private:
 };
 
 PageLayout::PageLayout(const DocumentModel& model, fonts::TextMeasure& measure,
-                       std::size_t threads) {
+                       std::size_t threads, Detail detail)
+    : m_keepLines(detail == Detail::Lines) {
     Paginator(model, measure, *this).run(threads);
 }
 
@@ -1397,14 +1401,18 @@ void drawPages(const DocumentModel& model, fonts::TextMeasure& measure, PageSink
 }
 
 int PageLayout::pageAt(int pos) const {
-    const auto after = std::upper_bound(m_lines.begin(), m_lines.end(), pos,
-                                        [](int at, const LineBox& l) { return at < l.start; });
-    if (after == m_lines.begin()) return 0;
+    // The page of the last line that starts at or before `pos`: the lines come in body order, so
+    // that line's page is the one of the last change at or before it.
+    const auto after =
+        std::upper_bound(m_pageChanges.begin(), m_pageChanges.end(), pos,
+                         [](int at, const PageChange& change) { return at < change.start; });
+    if (after == m_pageChanges.begin()) return 0;
     return std::prev(after)->page;
 }
 
 std::vector<int> layoutPageNumbers(const DocumentModel& model, const std::vector<int>& positions) {
-    const PageLayout layout(model, fonts::systemTextMeasure(), coreCount());
+    const PageLayout layout(model, fonts::systemTextMeasure(), coreCount(),
+                            PageLayout::Detail::Pages);
     std::vector<int> numbers;
     numbers.reserve(positions.size());
     for (const int pos : positions) numbers.push_back(layout.numberAt(pos));

@@ -31,13 +31,18 @@ struct LaidOutPage {
 
 class PageLayout {
 public:
+    // What is kept beyond the page of every body position: every line too, or not (page numbers
+    // need only the pages; a long document has millions of lines).
+    enum class Detail { Pages, Lines };
+
     // Lays out the body of `model`, measuring its text with `measure`; its paragraphs and tables
     // are broken into lines on `threads` threads (the pages come out the same on any number).
-    PageLayout(const DocumentModel& model, fonts::TextMeasure& measure, std::size_t threads = 1);
+    PageLayout(const DocumentModel& model, fonts::TextMeasure& measure, std::size_t threads = 1,
+               Detail detail = Detail::Lines);
 
     const std::vector<LaidOutPage>& pages() const { return m_pages; }
-    // The lines in body order. A deque: a long document has millions, and a vector's growth
-    // would hold them twice over while it moves them.
+    // The lines in body order, when kept (Detail::Lines). A deque: a long document has millions,
+    // and a vector's growth would hold them twice over while it moves them.
     const std::deque<LineBox>& lines() const { return m_lines; }
     // The page (counted from 0) that body position `pos` shows on; positions past the end are on
     // the last page.
@@ -49,8 +54,18 @@ private:
     PageLayout() = default;
     friend class Paginator;
     friend void drawPages(const DocumentModel&, fonts::TextMeasure&, PageSink&);
+    // A line stands on `page` and starts at body position `start`.
+    struct PageChange {
+        int start = 0;
+        int page = 0;
+    };
+
     std::vector<LaidOutPage> m_pages;
+    bool m_keepLines = true;
     std::deque<LineBox> m_lines;
+    // The lines where the page differs from the line before's: every position's page, in a few
+    // entries a page.
+    std::vector<PageChange> m_pageChanges;
 };
 
 // Lays out the body of `model` and draws each page as it is finished, headers and footers
