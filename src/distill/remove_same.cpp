@@ -443,7 +443,10 @@ void TCHMDistill::RemoveSame() {
             std::u16string().swap(page.BeforeBody);
             std::u16string().swap(page.Body);
             std::u16string().swap(page.AfterBody);
-        });
+        },
+        // A page waiting to be written is held widened, twice over (as read and as distilled):
+        // a run per thread keeps both cores busy without a thousand such pages waiting.
+        threads);
 }
 
 }  // namespace quillet

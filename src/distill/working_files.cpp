@@ -128,12 +128,16 @@ void WorkingFiles::write(std::u16string_view text, const File& file) {
         writeFileBytes(file.target, bytes);
         return;
     }
-    // Past the limit an existing file is written through; a new one is still held, so that the
-    // link judgements made while holding stay true of the folder.
-    if (file.regularFile && m_heldBytes + bytes.size() > m_holdLimit &&
-        !m_entries.contains(file.key)) {
-        writeFileBytes(file.target, bytes);
-        return;
+    // Past the limit an existing file is written through, as is one held before whose bytes were
+    // released (they are not held now); a new one is still held, so that the link judgements
+    // made while holding stay true of the folder.
+    if (file.regularFile && m_heldBytes + bytes.size() > m_holdLimit) {
+        const auto held = m_entries.find(file.key);
+        if (held == m_entries.end() || held->second.released) {
+            writeFileBytes(file.target, bytes);
+            if (held != m_entries.end()) m_entries.erase(held);
+            return;
+        }
     }
     const auto [held, added] = m_entries.try_emplace(file.key);
     Entry& entry = held->second;
@@ -197,11 +201,13 @@ void WorkingFiles::flush() {
     const std::vector<std::string> order = std::move(m_order);
     discard();
     for (const std::string& key : order) {
-        Entry& entry = entries.at(key);
+        const auto held = entries.find(key);
+        if (held == entries.end()) continue;  // written through since
+        Entry& entry = held->second;
         if (entry.released)
             throw std::logic_error("working file never written back: " + entry.target.string());
         writeFileBytes(entry.target, entry.bytes);
-        std::string().swap(entry.bytes);
+        entries.erase(held);  // a key listed twice is written once
     }
 }
 

@@ -168,6 +168,34 @@ TEST(WorkingFiles, HeldFilesAreFoundUnderAnyNameAndWrittenOnceAtTheFlush) {
                                                   {"sub/Part_0.htm", "<p>part again</p>"}}));
 }
 
+TEST(WorkingFiles, AReleasedFileWrittenPastTheLimitGoesStraightToDisk) {
+    // Its bytes were let go, so it is held no more: past the limit it is written at once, like
+    // any file not held, instead of being held again whatever the limit. Written again under the
+    // limit it is held, and the flush writes it once, with its last text.
+    TempDir dir;
+    std::ofstream(dir.path() / "a.htm") << "old a";
+    std::ofstream(dir.path() / "b.htm") << "old b";
+    const std::u16string root = fromPath(dir.path()) + u"/";
+    WorkingFiles files;
+    files.hold(30);
+    files.write(u"<p>a, held</p>", root + u"a.htm", root);  // 14 bytes
+    files.write(u"<p>b held</p>", root + u"b.htm", root);   // 13 bytes
+    const auto a = files.locate(root + u"a.htm", root);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(files.read(*a), u"<p>a, held</p>");
+    files.release(*a);
+    files.write(u"<p>a, written now</p>", *a);  // 21 bytes: past the limit beside b's
+    EXPECT_EQ(fileText(dir.path() / "a.htm"), "<p>a, written now</p>");
+    EXPECT_EQ(files.read(*a), u"<p>a, written now</p>");
+
+    files.write(u"<p>b</p>", root + u"b.htm", root);
+    files.write(u"<p>a</p>", *a);
+    EXPECT_EQ(fileText(dir.path() / "a.htm"), "<p>a, written now</p>");
+    files.flush();
+    EXPECT_EQ(folderContents(dir.path()),
+              (std::map<std::string, std::string>{{"a.htm", "<p>a</p>"}, {"b.htm", "<p>b</p>"}}));
+}
+
 TEST(WorkingFiles, AFailedFlushNamesTheFileAndTheCause) {
     TempDir dir;
     fs::create_directories(dir.path() / "sub");
