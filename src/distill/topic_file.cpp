@@ -174,7 +174,11 @@ int TChmTopicFile::SearchDown() {
                 Tags.push(tag->name, TagAll);
                 CurrentIndex = Tags.Count() - 1;
             }
-        } else if (CloseElement(Tags, tag->name, TagAll)) {
+        } else if (const std::optional<int> open = Tags.findOpen(tag->name)) {
+            // The walker reads only which elements are open, so a closed one is dropped, not
+            // folded into its parent as the distiller does: the parent would collect the
+            // markup of every element walked past.
+            Tags.setCount(*open);
             CurrentIndex = Tags.Count() - 1;
         }
         TagAll.clear();

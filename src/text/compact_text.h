@@ -29,8 +29,9 @@ public:
     char16_t operator[](std::size_t n) const {
         return m_isWide ? m_wide[n] : static_cast<unsigned char>(m_narrow[n]);
     }
-    // The bytes it takes, for judging what is held.
+    // The bytes its characters take, and the bytes its buffers take.
     std::size_t bytes() const { return m_isWide ? 2 * m_wide.size() : m_narrow.size(); }
+    std::size_t capacityBytes() const { return m_narrow.capacity() + 2 * m_wide.capacity(); }
 
     std::u16string str() const {
         if (m_isWide) return m_wide;
@@ -42,7 +43,10 @@ public:
     // Hands the text back widened and leaves this one empty.
     std::u16string release() {
         std::u16string text = m_isWide ? std::move(m_wide) : str();
-        *this = CompactText();
+        // Swapped out, not assigned: a string assigned an empty one keeps its buffer.
+        std::string().swap(m_narrow);
+        std::u16string().swap(m_wide);
+        m_isWide = false;
         return text;
     }
 

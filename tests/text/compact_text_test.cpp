@@ -18,6 +18,8 @@ TEST(CompactText, GivesBackEveryCharacterItWasGiven) {
         {u"caf\u00e9 \u00ff\u0080", 7},
         {u"\u00e9\u0100", 4},
         {u"\u4e2d\u6587 text", 14},
+        {std::u16string(1000, u'x'), 1000},
+        {std::u16string(1000, u'\u4e2d'), 2000},
     };
     for (const auto& c : cases) {
         CompactText compact(c.text);
@@ -27,6 +29,8 @@ TEST(CompactText, GivesBackEveryCharacterItWasGiven) {
         EXPECT_EQ(compact.str(), c.text);
         EXPECT_EQ(compact.release(), c.text);
         EXPECT_TRUE(compact.empty());
+        // A released text keeps no buffer: pages let go of theirs one by one.
+        EXPECT_EQ(compact.capacityBytes(), CompactText().capacityBytes());
     }
 }
 
