@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,13 +69,33 @@ inline Shape lineShape(double x1, double y1, double x2, double y2) {
     return shape;
 }
 
+// A length in points, or none, in the room of the length alone (a std::optional<double> takes
+// twice that): a table cell keeps one, and a long document has millions of cells. Not a number
+// stands for none.
+class OptionalPoints {
+public:
+    OptionalPoints() = default;
+    OptionalPoints(std::nullopt_t) {}                    // NOLINT: as std::optional
+    OptionalPoints(double points) : m_points(points) {}  // NOLINT: as std::optional
+    bool has_value() const { return !std::isnan(m_points); }
+    explicit operator bool() const { return has_value(); }
+    double operator*() const { return m_points; }
+    double value_or(double none) const { return has_value() ? m_points : none; }
+    bool operator==(const OptionalPoints& other) const {
+        return has_value() ? m_points == other.m_points : !other.has_value();
+    }
+
+private:
+    double m_points = std::numeric_limits<double>::quiet_NaN();
+};
+
 struct CellInfo {
     double width = 0;  // points, 0 for automatic
     int gridSpan = 1;
     int verticalMerge = 0;  // 0 none, 1 starts a merged cell, 2 continues the one above
     std::optional<int> shading;
     // The cell's own borders, in points (0 for none), where they differ from the table's.
-    std::optional<double> borderWidth;
+    OptionalPoints borderWidth;
     bool operator==(const CellInfo&) const = default;
 };
 

@@ -312,6 +312,20 @@ TEST(StoryItems, AFragmentsItemsMergeAsIfAddedOneByOne) {
     EXPECT_EQ(merged.checkInvariants(), "");
 }
 
+TEST(StoryItems, ACellsOwnBorderIsNoneOrALength) {
+    // No border of its own is not a border of 0 points (that one hides the table's).
+    const OptionalPoints none, zero = 0.0, half = 0.5, noneAgain = std::nullopt;
+    EXPECT_FALSE(none);
+    EXPECT_TRUE(zero);
+    EXPECT_EQ(*half, 0.5);
+    EXPECT_EQ(none.value_or(0.75), 0.75);
+    EXPECT_EQ(zero.value_or(0.75), 0.0);
+    EXPECT_EQ(none, noneAgain);
+    EXPECT_NE(none, zero);
+    EXPECT_NE(zero, half);
+    EXPECT_EQ(half, OptionalPoints(0.5));
+}
+
 TEST(StoryItems, HyperlinksToOnePlaceHoldItsNameOnce) {
     // Each link comes separately, by insertion or one by one, its texts made apart from the
     // others'; an edit of one link's tip leaves the others' alone.
