@@ -438,11 +438,8 @@ void TCHMDistill::RemoveSame() {
                 workingFiles.write(text, *files[n]);
             else
                 workingFiles.write(text, page.Filename, rootFolder);  // refused: it leads out
-            // Nothing reads the page text again; anchors, bookmarks and titles stay. Swapped out,
-            // not assigned an empty string: an assignment keeps the buffer.
-            std::u16string().swap(page.BeforeBody);
-            std::u16string().swap(page.Body);
-            std::u16string().swap(page.AfterBody);
+            // Nothing reads the page text again; anchors, bookmarks and titles stay.
+            page.dropPageText();
         },
         // A page waiting to be written is held widened, twice over (as read and as distilled):
         // a run per thread keeps both cores busy without a thousand such pages waiting.

@@ -70,11 +70,15 @@ void TChmTopicFile::compact() {
     m_compactBefore = CompactText(BeforeBody);
     m_compactBody = CompactText(Body);
     m_compactAfter = CompactText(AfterBody);
+    dropPageText();
+    m_compacted = true;
+}
+
+void TChmTopicFile::dropPageText() {
     // Swapped out, not cleared: clearing keeps the buffers.
     std::u16string().swap(BeforeBody);
     std::u16string().swap(Body);
     std::u16string().swap(AfterBody);
-    m_compacted = true;
 }
 
 void TChmTopicFile::expand() {

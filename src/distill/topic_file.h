@@ -73,6 +73,8 @@ public:
     // wait between the walks this way in half the memory.
     void compact();
     void expand();
+    // Lets go of BeforeBody, Body and AfterBody, buffers included.
+    void dropPageText();
     // Lets go of the walker's state (its stack, block and tag) once no walk resumes.
     void endWalks();
 

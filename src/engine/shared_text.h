@@ -77,7 +77,6 @@ public:
         if (text.empty()) return text;
         return *m_texts.insert(text).first;
     }
-    std::size_t size() const { return m_texts.size(); }
 
 private:
     struct Hash {
