@@ -126,8 +126,9 @@ ReadPreparer& webPagePreparer() {
 }
 
 // How many pages Documents.ReadAhead keeps queued or read: enough to keep the other cores busy
-// while the caller works on one page, few enough that their documents cost little memory.
-constexpr std::size_t kReadAheadPages = 8;
+// through a run of long pages while the caller works on one, few enough that their documents
+// cost little memory (the caller may bound them more, by the size of what it names).
+constexpr std::size_t kReadAheadPages = 40;
 // Reading a page costs about twice what inserting it does, so the pages are read by as many
 // threads as there are cores (at most four): with two cores, the caller and two readers share
 // them evenly.

@@ -13,8 +13,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -494,11 +496,15 @@ std::optional<std::u16string> topicPageOf(const TChmToDocPDF& job, const TTitleL
     return fromPath(*found);
 }
 
-// How many entries ahead of the one being inserted their pages are asked for.
-constexpr int kPagesAhead = 6;
+// How far ahead of the entry being inserted its pages are asked for: pages, not entries (a long
+// run of headings without pages names nothing), and at most this many bytes of page files waiting
+// to be opened, so that a few huge pages are not all read into memory at once. A window this deep
+// keeps the readers busy through runs of long pages; the page being named always fits.
+constexpr int kMostPagesAhead = 32;
+constexpr std::uintmax_t kReadAheadBytes = std::uintmax_t{2} << 20;
 
 // A server that says it can (Application.CanReadAhead, as the document engine does) reads the
-// pages of the next entries on a second thread while the stage inserts the current one: each is
+// pages of the next entries on other threads while the stage inserts the current one: each is
 // named to Documents.ReadAhead before ImportTopicPage opens it. Reading ahead changes nothing
 // in the document, only when each page is read. Other servers (Word) are asked for nothing.
 class PageReadAhead {
@@ -512,19 +518,25 @@ public:
         }
     }
 
-    // Names the pages of the entries up to `last` that were not named yet.
-    void through(int last) {
+    // Names the pages of the entries after `current` that were not named yet, as many as the
+    // window holds.
+    void ahead(int current) {
         const int count = static_cast<int>(m_job.List.size());
-        for (; m_enabled && m_next < count && m_next <= last; ++m_next) {
-            const auto& page =
-                m_pages
-                    .emplace(m_next,
-                             topicPageOf(m_job, m_job.List[static_cast<std::size_t>(m_next)]))
-                    .first->second;
-            if (!page) continue;
+        m_next = std::max(m_next, current + 1);
+        while (m_enabled && m_next < count && m_waiting < kMostPagesAhead &&
+               m_waitingBytes < kReadAheadBytes) {
+            const int n = m_next++;
+            Ahead& slot = m_pages[n];
+            slot.page = topicPageOf(m_job, m_job.List[static_cast<std::size_t>(n)]);
+            if (!slot.page) continue;
+            std::error_code ec;
+            slot.bytes = std::filesystem::file_size(toPath(*slot.page), ec);
+            if (ec) slot.bytes = 0;
+            ++m_waiting;
+            m_waitingBytes += slot.bytes;
             try {
                 m_session.WordApp.at(u"Documents")
-                    .call(u"ReadAhead", {named(u"FileName", *page), named(u"Format", 7)});
+                    .call(u"ReadAhead", {named(u"FileName", *slot.page), named(u"Format", 7)});
             } catch (const AutomationError&) {
                 m_enabled = false;  // the pages are read when they are opened
             }
@@ -536,17 +548,28 @@ public:
         const auto found = m_pages.find(n);
         if (found == m_pages.end())
             return topicPageOf(m_job, m_job.List[static_cast<std::size_t>(n)]);
-        std::optional<std::u16string> page = std::move(found->second);
+        for (auto gone = m_pages.begin(); gone != std::next(found); ++gone) {
+            if (!gone->second.page) continue;
+            --m_waiting;
+            m_waitingBytes -= gone->second.bytes;
+        }
+        std::optional<std::u16string> page = std::move(found->second.page);
         m_pages.erase(m_pages.begin(), std::next(found));
         return page;
     }
 
 private:
+    struct Ahead {
+        std::optional<std::u16string> page;
+        std::uintmax_t bytes = 0;
+    };
     TWordSession& m_session;
     const TChmToDocPDF& m_job;
     bool m_enabled = false;
     int m_next = 0;
-    std::map<int, std::optional<std::u16string>> m_pages;  // named ahead, not yet opened
+    std::map<int, Ahead> m_pages;  // named ahead (or without a page), not yet opened
+    int m_waiting = 0;             // pages among them
+    std::uintmax_t m_waitingBytes = 0;
 };
 
 void AddExternalLink(TWordSession& session, const TTitleList& entry) {
@@ -839,8 +862,11 @@ void OutputWord(TChmToDocPDF& job, const WordStageOptions& options) {
                 session.InsertRange.call(u"InsertBreak", {2});
             }
             AddEntryHeading(session, job, entry);
-            readAhead.through(n + kPagesAhead);
-            if (const auto page = readAhead.pageOf(n)) {
+            // This entry's page leaves the window before the next pages are named, so they are
+            // read while it is inserted.
+            const std::optional<std::u16string> page = readAhead.pageOf(n);
+            readAhead.ahead(n);
+            if (page) {
                 ImportTopicPage(session, *page);
             } else if (entry.Status == 3) {
                 AddExternalLink(session, entry);

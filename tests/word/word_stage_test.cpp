@@ -409,8 +409,9 @@ TEST_F(WordStageTest, LongContentsAreRefreshedUnlessTheServerNeedsNone) {
     }
 }
 
-// A server that can read ahead is told each page before it is opened, a few entries early; one
-// that cannot (Word), or refuses, is told nothing more and still opens every page.
+// A server that can read ahead is told each page before it is opened, pages early; one that
+// cannot (Word), or refuses, is told nothing more and still opens every page. Small pages are
+// all named at once; pages as large as the read-ahead budget one at a time.
 TEST_F(WordStageTest, PagesAreNamedAheadOnlyToAServerThatReadsAhead) {
     for (int n = 0; n < 10; ++n)
         add(u"Page", fromUtf8("p" + std::to_string(n) + ".htm"), 0, 0, u"2.");
@@ -428,16 +429,19 @@ TEST_F(WordStageTest, PagesAreNamedAheadOnlyToAServerThatReadsAhead) {
     struct Case {
         std::optional<Variant> canReadAhead;
         std::string failOn;
+        std::size_t pageBytes;
         int named;  // how many ReadAhead calls
     };
+    constexpr std::size_t kLarge = std::size_t{2} << 20;
     const Case cases[] = {
-        {std::nullopt, "", 0},
-        {Variant(false), "", 0},
-        {Variant(true), "", 11},  // page.htm and the ten pages
-        {Variant(true), ".ReadAhead(", 1},
+        {std::nullopt, "", 16, 0},
+        {Variant(false), "", 16, 0},
+        {Variant(true), "", 16, 10},  // the pages after the first entry's
+        {Variant(true), ".ReadAhead(", 16, 1},
+        {Variant(true), "", kLarge, 10},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.named);
+        SCOPED_TRACE(::testing::Message() << c.named << " named, pages of " << c.pageBytes);
         recording->log.clear();
         recording->failOn = c.failOn;
         recording->values.clear();
@@ -446,7 +450,7 @@ TEST_F(WordStageTest, PagesAreNamedAheadOnlyToAServerThatReadsAhead) {
         std::ofstream(dir.path() / "root" / "page.htm") << "<p>text</p>";
         for (int n = 0; n < 10; ++n)
             std::ofstream(dir.path() / "root" / ("p" + std::to_string(n) + ".htm"))
-                << "<p>text</p>";
+                << "<p>" << std::string(c.pageBytes - 7, 'x') << "</p>";
         OutputWord(job);
         EXPECT_EQ(std::count_if(recording->log.begin(), recording->log.end(),
                                 [](const std::string& e) {
@@ -455,15 +459,14 @@ TEST_F(WordStageTest, PagesAreNamedAheadOnlyToAServerThatReadsAhead) {
                   c.named);
         for (int n = 0; n < 10; ++n) {
             ASSERT_TRUE(logged(openOf(n))) << n;
-            if (c.named == 11) {
-                // Named six entries ahead: while the page six back is inserted.
-                EXPECT_LT(indexOf(aheadOf(n)), indexOf(openOf(n)));
-                if (n >= 6) {
-                    EXPECT_LT(indexOf(aheadOf(n)), indexOf(openOf(n - 6)));
-                }
-                if (n >= 7) {
-                    EXPECT_GT(indexOf(aheadOf(n)), indexOf(openOf(n - 7)));
-                }
+            if (c.named != 10) continue;
+            EXPECT_LT(indexOf(aheadOf(n)), indexOf(openOf(n)));
+            if (c.pageBytes == kLarge) {
+                // A page of the whole budget waits alone: named while the one before is inserted.
+                if (n >= 1) EXPECT_LT(indexOf(aheadOf(n)), indexOf(openOf(n - 1)));
+                if (n >= 2) EXPECT_GT(indexOf(aheadOf(n)), indexOf(openOf(n - 2)));
+            } else {
+                EXPECT_LT(indexOf(aheadOf(n)), indexOf(openOf(0)));
             }
         }
     }
