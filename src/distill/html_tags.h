@@ -107,15 +107,20 @@ void scanAttributes(std::u16string_view text, std::u16string* out, OnValue onVal
     for (std::size_t p = 0; p < text.size(); ++p) {
         const char16_t c = text[p];
         switch (state) {
-            case State::Outside:
-                write(std::u16string_view(&c, 1));
-                if (c == u'<') {
+            case State::Outside: {
+                // Text up to the next tag goes out at once.
+                const std::size_t open = text.find(u'<', p);
+                const std::size_t end = open == std::u16string_view::npos ? text.size() : open + 1;
+                write(text.substr(p, end - p));
+                p = end - 1;
+                if (open != std::u16string_view::npos) {
                     name.clear();
                     value.clear();
                     tagNamed = false;
                     state = State::Attribute;
                 }
                 break;
+            }
             case State::Attribute:
                 if (isWhiteSpace(c) && !name.empty()) {
                     // Blanks and line breaks may stand between a name and its "=".
@@ -147,15 +152,22 @@ void scanAttributes(std::u16string_view text, std::u16string* out, OnValue onVal
                     write(std::u16string_view(&c, 1));
                 }
                 break;
-            case State::Value:
-                if (c == u'>' || (quote != 0 ? c == quote : isWhiteSpace(c))) {
-                    endAttribute();
-                    write(std::u16string_view(&c, 1));
-                    state = c == u'>' ? State::Outside : State::Attribute;
-                } else {
-                    value += c;
-                }
+            case State::Value: {
+                const auto ends = [&](char16_t d) {
+                    return d == u'>' || (quote != 0 ? d == quote : isWhiteSpace(d));
+                };
+                // The value's characters up to its end are taken at once.
+                std::size_t q = p;
+                while (q < text.size() && !ends(text[q])) ++q;
+                value.append(text.substr(p, q - p));
+                p = q;
+                if (p == text.size()) break;
+                const char16_t d = text[p];
+                endAttribute();
+                write(std::u16string_view(&d, 1));
+                state = d == u'>' ? State::Outside : State::Attribute;
                 break;
+            }
         }
     }
     // A value the text ends in is kept as it was.
