@@ -64,19 +64,23 @@ void openPage(benchmark::State& state) {
 BENCHMARK(openPage)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 // Topic pages imported as the Word stage imports them (open, copy, paste at the end of the
-// document, close), with the pages named to Documents.ReadAhead six ahead (1) or not (0): what the
-// second thread saves is the reading that overlaps the pasting.
+// document, close), with the pages named to Documents.ReadAhead up to N pages ahead (the argument;
+// 0: not at all): what the reading threads save is the reading that overlaps the pasting. One
+// page in eight is six times as long as the others, as a help file's pages vary: a shallow window
+// leaves the readers idle while a long page holds up the one being opened.
 void importPages(benchmark::State& state) {
     constexpr int kPages = 200;
-    const bool ahead = state.range(0) != 0;
+    const int ahead = static_cast<int>(state.range(0));
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / "quillet-import-bench";
     std::filesystem::create_directories(folder);
-    std::string page = makePage().substr(0, 24 << 10);
-    page += "</table></body></html>";
+    const std::string whole = makePage();
     std::vector<std::u16string> paths;
     for (int n = 0; n < kPages; ++n) {
         const auto file = folder / ("p" + std::to_string(n) + ".htm");
+        const std::size_t length = (n % 8 == 0 ? 6 : 1) * (std::size_t{24} << 10);
+        std::string page = whole.substr(0, length);
+        page += "</table></body></html>";
         std::ofstream(file, std::ios::binary) << page;
         paths.push_back(fromPath(file));
     }
@@ -87,9 +91,8 @@ void importPages(benchmark::State& state) {
         Object documents = word.at(u"Documents");
         Object doc = documents.at(u"Add");
         for (int n = 0; n < kPages; ++n) {
-            if (ahead)
-                for (int k = n; k <= n + 6 && k < kPages; ++k)
-                    documents.call(u"ReadAhead", {paths[static_cast<std::size_t>(k)], 7});
+            for (int k = n + 1; k <= n + ahead && k < kPages; ++k)
+                documents.call(u"ReadAhead", {paths[static_cast<std::size_t>(k)], 7});
             Object opened = documents.at(u"Open", {paths[static_cast<std::size_t>(n)], 7});
             opened.at(u"Content").call(u"Copy");
             Object end = doc.at(u"Content");
@@ -100,9 +103,17 @@ void importPages(benchmark::State& state) {
         benchmark::DoNotOptimize(doc);
         word.call(u"Quit", {false});
     }
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(kPages) * state.iterations(),
+                                                   benchmark::Counter::kIsRate);
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(importPages)->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(importPages)
+    ->Arg(0)
+    ->Arg(6)
+    ->Arg(32)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillet
