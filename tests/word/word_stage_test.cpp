@@ -463,8 +463,12 @@ TEST_F(WordStageTest, PagesAreNamedAheadOnlyToAServerThatReadsAhead) {
             EXPECT_LT(indexOf(aheadOf(n)), indexOf(openOf(n)));
             if (c.pageBytes == kLarge) {
                 // A page of the whole budget waits alone: named while the one before is inserted.
-                if (n >= 1) EXPECT_LT(indexOf(aheadOf(n)), indexOf(openOf(n - 1)));
-                if (n >= 2) EXPECT_GT(indexOf(aheadOf(n)), indexOf(openOf(n - 2)));
+                if (n >= 1) {
+                    EXPECT_LT(indexOf(aheadOf(n)), indexOf(openOf(n - 1)));
+                }
+                if (n >= 2) {
+                    EXPECT_GT(indexOf(aheadOf(n)), indexOf(openOf(n - 2)));
+                }
             } else {
                 EXPECT_LT(indexOf(aheadOf(n)), indexOf(openOf(0)));
             }
